@@ -1,0 +1,132 @@
+#include "platform/memory/descriptors.h"
+
+#include <sys/mman.h>
+
+#include <array>
+#include <cstring>
+#include <new>
+
+namespace emu::memory {
+namespace {
+
+// Index 0 is the null selector; the first indices are left to the system, as on the platform,
+// so that the program's selectors look like the ones people know.
+constexpr int kFirstAllocatableIndex = 0x200;
+
+struct Table {
+    std::array<Segment, kDescriptorCount> segments{};
+    int live = 0;
+    int nextSearch = kFirstAllocatableIndex;
+};
+
+Table& table()
+{
+    static Table instance;
+    return instance;
+}
+
+BYTE* ReserveSegmentBytes()
+{
+    void* p = mmap(nullptr, kMaxSegmentSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
+                   -1, 0);
+    if (p == MAP_FAILED) {
+        throw std::bad_alloc();
+    }
+    return static_cast<BYTE*>(p);
+}
+
+void ReleaseSegmentBytes(BYTE* bytes) { munmap(bytes, kMaxSegmentSize); }
+
+}  // namespace
+
+WORD AllocateSegment(DWORD size, SegmentKind kind)
+{
+    if (size > kMaxSegmentSize) {
+        return 0;
+    }
+    Table& t = table();
+    // Lowest free index from where the last search ended, wrapping once; this spreads selectors
+    // like the platform's free list does and keeps a just-freed selector from being reused at once.
+    for (int tried = 1; tried < kDescriptorCount; ++tried) {
+        int index = t.nextSearch;
+        t.nextSearch = index + 1 >= kDescriptorCount ? 1 : index + 1;
+        Segment& s = t.segments[index];
+        if (s.live) {
+            continue;
+        }
+        s.bytes = ReserveSegmentBytes();
+        s.size = size;
+        s.kind = kind;
+        s.live = true;
+        ++t.live;
+        return SelectorForIndex(index);
+    }
+    return 0;
+}
+
+Segment* FindSegment(WORD selector)
+{
+    if ((selector & 7) != 7) {
+        return nullptr;
+    }
+    int index = IndexOfSelector(selector);
+    if (index <= 0 || index >= kDescriptorCount) {
+        return nullptr;
+    }
+    Segment& s = table().segments[index];
+    return s.live ? &s : nullptr;
+}
+
+void FreeSegment(WORD selector)
+{
+    Segment* s = FindSegment(selector);
+    if (s == nullptr) {
+        return;
+    }
+    ReleaseSegmentBytes(s->bytes);
+    *s = Segment{};
+    --table().live;
+}
+
+bool ResizeSegment(WORD selector, DWORD size)
+{
+    Segment* s = FindSegment(selector);
+    if (s == nullptr || size > kMaxSegmentSize) {
+        return false;
+    }
+    if (size < s->size) {
+        // Bytes cut off read as zero if the segment grows again.
+        std::memset(s->bytes + size, 0, s->size - size);
+    }
+    s->size = size;
+    return true;
+}
+
+int LiveSegmentCount() { return table().live; }
+
+void FreeAllSegments()
+{
+    Table& t = table();
+    for (Segment& s : t.segments) {
+        if (s.live) {
+            ReleaseSegmentBytes(s.bytes);
+            s = Segment{};
+        }
+    }
+    t.live = 0;
+    t.nextSearch = kFirstAllocatableIndex;
+}
+
+BYTE* Resolve(WORD selector, DWORD offset, DWORD length)
+{
+    Segment* s = FindSegment(selector);
+    if (s == nullptr) {
+        RaiseFault(selector, offset, selector == 0 ? "null selector" : "invalid or freed selector");
+    }
+    if (offset > s->size || length > s->size - offset) {
+        RaiseFault(selector, offset, "access past the segment limit");
+    }
+    return s->bytes + offset;
+}
+
+}  // namespace emu::memory

@@ -1,0 +1,53 @@
+// Selectors, descriptors and segments of the emulated machine.
+//
+// One descriptor table of at most 8192 entries, like a single LDT. A selector is
+// descriptor index x 8 + 7 (table indicator and ring 3 set), so values look like 0x1E47.
+// Every segment reserves 64 KB of host address space once, so its bytes never move on the
+// host while it lives, whatever its limit becomes; only the bytes below the limit may be
+// touched, and touching them goes through the bounds checks here.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/win16/types.h"
+
+namespace emu::memory {
+
+constexpr int kDescriptorCount = 8192;
+constexpr DWORD kMaxSegmentSize = 0x10000;
+
+constexpr WORD SelectorForIndex(int index) { return static_cast<WORD>(index * 8 + 7); }
+constexpr int IndexOfSelector(WORD selector) { return selector >> 3; }
+
+// What a segment is used for; the global heap and the tools that show it read this.
+enum class SegmentKind : uint8_t { Data, Code, Thunks, Display, System };
+
+struct Segment {
+    BYTE* bytes = nullptr;  // 64 KB reserved, zero-filled on creation
+    DWORD size = 0;         // limit + 1; accesses at or past it fault
+    SegmentKind kind = SegmentKind::Data;
+    bool live = false;
+};
+
+// Creates a segment of `size` bytes (at most 64 KB), zero-filled. Returns its selector, or 0
+// when the descriptor table is full.
+WORD AllocateSegment(DWORD size, SegmentKind kind);
+// Releases the segment; its selector becomes invalid (and may be handed out again later).
+void FreeSegment(WORD selector);
+// Changes the limit; new bytes read as zero. False when the size passes 64 KB.
+bool ResizeSegment(WORD selector, DWORD size);
+// The live segment the selector names, or null.
+Segment* FindSegment(WORD selector);
+int LiveSegmentCount();
+// Frees every segment (used when the machine is shut down or booted again).
+void FreeAllSegments();
+
+// Host address of bytes [offset, offset + length) of the segment; raises a general protection
+// fault when the selector names no live segment or the range passes its limit.
+BYTE* Resolve(WORD selector, DWORD offset, DWORD length);
+
+// Raises an emulated general protection fault: records it and throws GeneralProtectionFault.
+[[noreturn]] void RaiseFault(WORD selector, DWORD offset, const std::string& what);
+
+}  // namespace emu::memory
