@@ -111,6 +111,11 @@ R CallProcInstance(FARPROC address, Args... args)
     return host(args...);
 }
 
+// ---- Program entry ------------------------------------------------------------------------------
+
+// Defined by the program; the platform's start-up code calls it for each instance it starts.
+int16_t WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, FARPTR lpCmdLine, int16_t nCmdShow);
+
 // ---- Debug terminal and the monochrome display -------------------------------------------------
 
 void OutputDebugString(LPCSTR text);
