@@ -30,6 +30,19 @@ typedef struct tagARENA {
     BYTE FULL;
 } __attribute__((packed)) ARENA;
 
+// The far local heap's six variables, one copy in each program instance's data segment.
+typedef struct tagFARLOCALVARS {
+    WORD FLHEAP;    // heap handle of the directory heap; 0 = not set up
+    WORD FLHANDLE;  // local handle of the directory block
+    WORD FLSIZE;    // size counter: 8192 at set-up, 6144 more at each growth
+    WORD FLOFFSET;  // offset of the locked directory
+    WORD FLSEL;     // selector of the locked directory (the directory heap)
+    WORD FLEND;     // offset of the directory's last byte
+} __attribute__((packed)) FARLOCALVARS;
+
+// Far pointer to the variables of the instance whose data segment is current.
+FARPTR FARLOCALVARIABLES(void);
+
 WORD FARLOCALINIT(void);
 FARPTR FARLOCALALLOC(WORD wFlags, WORD wSize);
 WORD FARLOCALFREE(FARPTR lpMem);

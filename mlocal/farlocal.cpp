@@ -1,0 +1,223 @@
+// The far local heap: small blocks spread over a growing set of private local heaps, each
+// block named by a far node pointer (data heap in the high half, local handle in the low half).
+//
+// A directory of ARENA entries, one per data heap, lives as one moveable block in a private
+// heap of its own. Each entry carries the full mark of its data heap, so that a search passes
+// over heaps that have refused requests of the same size class without calling into them.
+//
+// The six variables sit in the data segment of the program instance; every routine finds them
+// through the data segment that is current when it is called.
+#include "mlocal/mlocal.h"
+
+#define FL_HEAPSIZE 8192     // the directory heap and every data heap start at this size
+#define FL_FIRSTDIR 6144     // first size of the directory: 2048 entries
+#define FL_DIRSTEP 6144      // each growth of the directory adds this many bytes
+#define FL_ENTRYSIZE 3       // sizeof(ARENA): entries lie back to back
+
+static const WORD wFarLocalVars = DefineInstanceData("FARLOCAL", sizeof(FARLOCALVARS));
+
+FARPTR FARLOCALVARIABLES(void)
+{
+    return MAKELP(GetCurrentDS(), wFarLocalVars);
+}
+
+// Number of whole entries in the directory as FLOFFSET and FLEND describe it; none while the
+// directory has no locked address.
+static DWORD FarDirectoryEntries(FarPtr<FARLOCALVARS> lpVars)
+{
+    if (lpVars->FLSEL == 0) {
+        return 0;
+    }
+    return ((DWORD)lpVars->FLEND - lpVars->FLOFFSET + 1) / FL_ENTRYSIZE;
+}
+
+static FarPtr<ARENA> FarDirectoryEntry(FarPtr<FARLOCALVARS> lpVars, DWORD dwIndex)
+{
+    return FarPtr<ARENA>(MAKELP(lpVars->FLSEL, lpVars->FLOFFSET + dwIndex * FL_ENTRYSIZE));
+}
+
+// Locks the directory and records its address; after a growth FLSIZE is its size. When the
+// lock yields nothing the address is cleared, so that the directory is never reached through
+// a null pointer, and a later call tries the lock again.
+static BOOL FarLockDirectory(FarPtr<FARLOCALVARS> lpVars)
+{
+    FARPTR lpDirectory = MULTLOCALLOCK(lpVars->FLHEAP, lpVars->FLHANDLE);
+    if (SELECTOROF(lpDirectory) == 0) {
+        lpVars->FLOFFSET = 0;
+        lpVars->FLSEL = 0;
+        lpVars->FLEND = 0;
+        return FALSE;
+    }
+    lpVars->FLOFFSET = OFFSETOF(lpDirectory);
+    lpVars->FLSEL = SELECTOROF(lpDirectory);
+    lpVars->FLEND = (WORD)(lpVars->FLOFFSET + lpVars->FLSIZE - 1);
+    return TRUE;
+}
+
+WORD FARLOCALINIT(void)
+{
+    FarPtr<FARLOCALVARS> lpVars(FARLOCALVARIABLES());
+    if (lpVars->FLHEAP != 0) {
+        return 1;
+    }
+
+    lpVars->FLSIZE = FL_HEAPSIZE;
+    WORD hHeap = MULTLOCALINIT(lpVars->FLSIZE);
+    lpVars->FLHEAP = hHeap;
+    if (hHeap == 0) {
+        return 0;
+    }
+
+    lpVars->FLHANDLE = MULTLOCALALLOC(hHeap, LMEM_MOVEABLE | LMEM_ZEROINIT, FL_FIRSTDIR);
+    FARPTR lpDirectory = 0;
+    if (lpVars->FLHANDLE != 0) {
+        lpDirectory = MULTLOCALLOCK(hHeap, lpVars->FLHANDLE);
+    }
+    if (SELECTOROF(lpDirectory) == 0) {
+        WORD wResult = MULTFREEHEAP(hHeap);
+        lpVars->FLHEAP = 0;
+        return wResult;
+    }
+
+    lpVars->FLOFFSET = OFFSETOF(lpDirectory);
+    lpVars->FLSEL = SELECTOROF(lpDirectory);
+    lpVars->FLEND = (WORD)(lpVars->FLOFFSET + FL_FIRSTDIR - 1);
+
+    // The first data heap is made at once. When it cannot be had the far heap is set up all the
+    // same and the first allocation makes it.
+    WORD hFirst = MULTLOCALINIT(lpVars->FLSIZE);
+    FarDirectoryEntry(lpVars, 0)->HANDLE = hFirst;
+    return hFirst;
+}
+
+FARPTR FARLOCALALLOC(WORD wFlags, WORD wSize)
+{
+    FARLOCALINIT();
+    FarPtr<FARLOCALVARS> lpVars(FARLOCALVARIABLES());
+    if (lpVars->FLHEAP == 0) {
+        return 0;
+    }
+    if (lpVars->FLSEL == 0 && !FarLockDirectory(lpVars)) {
+        return 0;
+    }
+
+    BYTE bHigh = HIBYTE(wSize);
+    for (;;) {
+        // One pass over the directory. Small requests (high byte 0) try only unmarked heaps
+        // until the first refusal; from then on heaps marked 1 are tried as well.
+        BYTE bLimit = bHigh;
+        DWORD dwEntries = FarDirectoryEntries(lpVars);
+        for (DWORD i = 0; i < dwEntries; i++) {
+            FarPtr<ARENA> lpArena = FarDirectoryEntry(lpVars, i);
+            if (lpArena->FULL > bLimit) {
+                continue;
+            }
+            if (lpArena->HANDLE == 0) {
+                WORD hData = MULTLOCALINIT(FL_HEAPSIZE);
+                if (hData == 0) {
+                    return 0;
+                }
+                lpArena->HANDLE = hData;
+            }
+            WORD hData = lpArena->HANDLE;
+            HLOCAL hBlock = MULTLOCALALLOC(hData, wFlags, wSize);
+            if (hBlock != 0) {
+                return MAKELP(hData, hBlock);
+            }
+            BYTE bMark = bHigh != 0 ? bHigh : 1;
+            lpArena->FULL = bMark;
+            bLimit = bMark;
+        }
+
+        // No entry gave a block: grow the directory and search again from the first entry.
+        if ((DWORD)lpVars->FLSIZE + FL_DIRSTEP > 0xFFFF) {
+            return 0;
+        }
+        MULTLOCALUNLOCK(lpVars->FLHEAP, lpVars->FLHANDLE);
+        lpVars->FLSIZE = (WORD)(lpVars->FLSIZE + FL_DIRSTEP);
+        if (MULTLOCALREALLOC(lpVars->FLHEAP, lpVars->FLHANDLE, lpVars->FLSIZE, LMEM_MOVEABLE | LMEM_ZEROINIT) == 0) {
+            // The old directory is intact and its address still good: nothing else allocates
+            // in the directory heap, so the unlocked block does not move.
+            return 0;
+        }
+        if (!FarLockDirectory(lpVars)) {
+            return 0;
+        }
+    }
+}
+
+WORD FARLOCALFREE(FARPTR lpMem)
+{
+    WORD hData = SELECTOROF(lpMem);
+    HLOCAL hBlock = OFFSETOF(lpMem);
+    // No block has local handle 0, and an entry without a data heap owns nothing: a null or
+    // half-null pointer is refused before the directory is searched.
+    if (hData == 0) {
+        return 0xFFFF;
+    }
+    if (hBlock == 0) {
+        return hData;
+    }
+
+    FarPtr<FARLOCALVARS> lpVars(FARLOCALVARIABLES());
+    if (lpVars->FLHEAP == 0) {
+        return hData;
+    }
+
+    // Data heaps fill the entries from the first without a gap, so the first empty entry ends
+    // the search.
+    DWORD dwEntries = FarDirectoryEntries(lpVars);
+    for (DWORD i = 0; i < dwEntries; i++) {
+        FarPtr<ARENA> lpArena = FarDirectoryEntry(lpVars, i);
+        WORD hEntry = lpArena->HANDLE;
+        if (hEntry == 0) {
+            break;
+        }
+        if (hEntry != hData) {
+            continue;
+        }
+
+        WORD wCallerDS = GetCurrentDS();
+        SetCurrentDS(hData);
+        WORD wSize = LocalSize(hBlock);
+        HLOCAL hResult = LocalFree(hBlock);
+        SetCurrentDS(wCallerDS);
+        if (hResult != 0) {
+            return hResult;
+        }
+
+        // The freed room raises the mark by the block's high byte; past 255 the heap counts as
+        // having room for anything again.
+        BYTE bFull = lpArena->FULL;
+        if (bFull != 0) {
+            WORD wSum = (WORD)(bFull + HIBYTE(wSize));
+            lpArena->FULL = wSum > 0xFF ? 0 : (BYTE)wSum;
+        }
+        return 0;
+    }
+    return hData;
+}
+
+void FARLOCALCOMPACT(void)
+{
+    FarPtr<FARLOCALVARS> lpVars(FARLOCALVARIABLES());
+    if (lpVars->FLHEAP == 0) {
+        return;
+    }
+
+    DWORD dwEntries = FarDirectoryEntries(lpVars);
+    for (DWORD i = 0; i < dwEntries; i++) {
+        FarPtr<ARENA> lpArena = FarDirectoryEntry(lpVars, i);
+        WORD hData = lpArena->HANDLE;
+        if (hData == 0) {
+            break;
+        }
+        WORD wCallerDS = GetCurrentDS();
+        SetCurrentDS(hData);
+        WORD wLargest = LocalCompact(0xFFFF);
+        SetCurrentDS(wCallerDS);
+        if (lpArena->FULL < HIBYTE(wLargest)) {
+            lpArena->FULL = 0;
+        }
+    }
+}
