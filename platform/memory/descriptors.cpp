@@ -4,14 +4,9 @@
 
 #include <array>
 #include <cstring>
-#include <new>
 
 namespace emu::memory {
 namespace {
-
-// Index 0 is the null selector; the first indices are left to the system, as on the platform,
-// so that the program's selectors look like the ones people know.
-constexpr int kFirstAllocatableIndex = 0x200;
 
 struct Table {
     std::array<Segment, kDescriptorCount> segments{};
@@ -29,10 +24,7 @@ BYTE* ReserveSegmentBytes()
 {
     void* p = mmap(nullptr, kMaxSegmentSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
                    -1, 0);
-    if (p == MAP_FAILED) {
-        throw std::bad_alloc();
-    }
-    return static_cast<BYTE*>(p);
+    return p == MAP_FAILED ? nullptr : static_cast<BYTE*>(p);
 }
 
 void ReleaseSegmentBytes(BYTE* bytes) { munmap(bytes, kMaxSegmentSize); }
@@ -47,14 +39,17 @@ WORD AllocateSegment(DWORD size, SegmentKind kind)
     Table& t = table();
     // Lowest free index from where the last search ended, wrapping once; this spreads selectors
     // like the platform's free list does and keeps a just-freed selector from being reused at once.
-    for (int tried = 1; tried < kDescriptorCount; ++tried) {
+    for (int tried = kFirstAllocatableIndex; tried < kDescriptorCount; ++tried) {
         int index = t.nextSearch;
-        t.nextSearch = index + 1 >= kDescriptorCount ? 1 : index + 1;
+        t.nextSearch = index + 1 >= kDescriptorCount ? kFirstAllocatableIndex : index + 1;
         Segment& s = t.segments[index];
         if (s.live) {
             continue;
         }
         s.bytes = ReserveSegmentBytes();
+        if (s.bytes == nullptr) {
+            return 0;  // the host is out of address space: as good as a full table
+        }
         s.size = size;
         s.kind = kind;
         s.live = true;

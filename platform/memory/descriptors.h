@@ -17,6 +17,10 @@ namespace emu::memory {
 constexpr int kDescriptorCount = 8192;
 constexpr DWORD kMaxSegmentSize = 0x10000;
 
+// Descriptors below this index belong to the system and are never handed out.
+constexpr int kFirstAllocatableIndex = 0x200;
+constexpr int kAllocatableDescriptorCount = kDescriptorCount - kFirstAllocatableIndex;
+
 constexpr WORD SelectorForIndex(int index) { return static_cast<WORD>(index * 8 + 7); }
 constexpr int IndexOfSelector(WORD selector) { return selector >> 3; }
 
@@ -31,7 +35,7 @@ struct Segment {
 };
 
 // Creates a segment of `size` bytes (at most 64 KB), zero-filled. Returns its selector, or 0
-// when the descriptor table is full.
+// when the descriptor table is full (or the host has no address space left for it).
 WORD AllocateSegment(DWORD size, SegmentKind kind);
 // Releases the segment; its selector becomes invalid (and may be handed out again later).
 void FreeSegment(WORD selector);

@@ -38,6 +38,20 @@ struct FaultRecord {
 // Every fault since boot, oldest first.
 const std::vector<FaultRecord>& Faults();
 
+// Called when a task faults (see RunAsTask). USER installs the application-error box; the default
+// writes one line to standard error. An empty function restores the default.
+void SetFaultReporter(std::function<void(const FaultRecord&)> reporter);
+
+// What RunAsTask returns for a task that faulted (or that names no live instance).
+constexpr int kFaultedTaskExitCode = -1;
+
+// Runs `body` as the task of `instance`, as the platform's start-up code runs WinMain: the task is
+// current (its DS loaded) for the call, and the task that was current before is current again
+// afterwards. A general protection fault inside ends the task: the reporter is told, everything
+// the task owned is freed, and kFaultedTaskExitCode is returned. Otherwise the body's result is
+// returned and the task lives on (DestroyInstance ends it).
+int RunAsTask(HINSTANCE instance, const std::function<int()>& body);
+
 // ---- Fault injection ---------------------------------------------------------------------------
 
 // Makes the nth call (1 = the next one) of the named service fail with its failure result.
@@ -55,10 +69,17 @@ struct SystemOptions {
 };
 
 // Boots the emulated machine in-process (memory, global heap, KERNEL services). Any system that
-// was booted before is shut down first, so each test may start from a clean machine.
+// was booted before is shut down first, so each test may start from a clean machine: segments,
+// tasks, procedure instances, the fault log, injected failures, the debug sink and the fault
+// reporter all start afresh. Instance data definitions stay (they are static definitions).
 void Boot(const SystemOptions& options = {});
 void Shutdown();
 bool IsBooted();
+
+// For the other parts of the platform (USER, GDI, display): run `onBoot` at the end of every
+// Boot and `onShutdown` at the start of every Shutdown (in reverse order of registration).
+// Register once, for example from a function-local static.
+void AddBootHooks(std::function<void()> onBoot, std::function<void()> onShutdown);
 
 // Module settings, as a module definition file gives them.
 struct ModuleDefinition {
@@ -72,20 +93,85 @@ struct ModuleDefinition {
 // Creates an instance of a module: its data segment (reserved bytes, the instance data, the
 // stack and the local heap that the settings ask for) and a task whose current DS it is.
 // Returns the instance handle (the data segment's selector), 0 on failure.
+// The new task becomes the calling thread's current task. Fails when the module is single-instance
+// and an instance of it runs, when the segment does not fit in 64 KB or in the global heap, or
+// when LocalInit fails.
 HINSTANCE CreateInstance(const ModuleDefinition& module);
 // The calling thread runs as the task of this instance from now on: its DS is current.
-void MakeCurrentTask(HINSTANCE instance);
+// An instance of 0 leaves the thread with no task (then the DS register is the thread's own).
+// False when the instance names no live task.
+bool MakeCurrentTask(HINSTANCE instance);
 HINSTANCE CurrentInstance();
-// Ends an instance: frees what the task owned (its data segment included).
+HTASK CurrentTask();
+// Ends an instance: frees what the task owned (its data segment, its other global segments and
+// its procedure instances). Unknown instances are ignored.
 void DestroyInstance(HINSTANCE instance);
+// Another running instance of the module named (compared without regard to case), not
+// `excluding`; 0 when there is none. This is what the loader passes as hPrevInstance.
+HINSTANCE FindOtherInstance(const std::string& moduleName, HINSTANCE excluding);
+
+// The layout of an instance's data segment, offsets from its start.
+struct InstanceLayout {
+    WORD dataStart = 16;   // after the 16 reserved bytes
+    WORD dataEnd = 16;     // one past the last instance data block
+    WORD stackStart = 0;   // lowest offset of the stack
+    WORD stackEnd = 0;     // one past its highest (where the stack pointer starts)
+    WORD heapStart = 0;    // the local heap's first offset (0 when there is none)
+    WORD heapEnd = 0;      // its last offset, as passed to LocalInit
+    DWORD segmentSize = 0; // the data segment's size when it was created
+};
+// The layout the instance was created with; segmentSize 0 for an unknown instance.
+InstanceLayout InstanceLayoutOf(HINSTANCE instance);
 
 // ---- Outputs -----------------------------------------------------------------------------------
 
-// Where OutputDebugString goes: standard output by default.
+// Where OutputDebugString goes: standard output by default. The text is passed through unchanged
+// (the caller supplies its own "\r\n").
 void SetDebugSink(std::function<void(const std::string&)> sink);
 void SetDebugSinkToStdout();
+// Appends to a file; false (and the sink unchanged) when it cannot be opened.
+bool SetDebugSinkToFile(const std::string& path);
+// Opens a pseudo-terminal in raw mode and sends the debug text to it, like a serial line that a
+// terminal program attaches to. Returns the device a terminal opens (for example "/dev/pts/3"),
+// or "" (and the sink unchanged) on failure. Text nobody reads is dropped, never waited for.
+std::string OpenDebugPty();
+
+// The monochrome display's text memory as it is now: 80 x 25 cells, each a character byte and
+// an attribute byte, row by row (kMonoDisplayBytes bytes; all zero before boot). The segment
+// that __B000H names is the adapter's whole 4 KB; the screen shows its first 4000 bytes.
+constexpr int kMonoColumns = 80;
+constexpr int kMonoRows = 25;
+constexpr int kMonoDisplayBytes = kMonoColumns * kMonoRows * 2;
+std::vector<BYTE> MonoDisplayBytes();
 
 // ---- Inspection ----------------------------------------------------------------------------------
+
+// What a global segment is for.
+enum class GlobalKind : uint8_t {
+    Allocated,     // by GlobalAlloc (a private local heap is one of these with holdsLocalHeap)
+    InstanceData,  // an instance's data segment (its hInstance)
+    TaskDatabase,  // a task's own record (its HTASK)
+    Thunks,        // procedure instances
+    Display,       // the monochrome display memory (__B000H)
+};
+const char* GlobalKindName(GlobalKind kind);
+
+// One global segment as a heap walker shows it.
+struct GlobalSegmentInfo {
+    WORD selector = 0;
+    WORD handle = 0;     // selector - 1 when moveable, the selector when fixed
+    DWORD size = 0;      // GlobalSize: 0 when discarded
+    BYTE lockCount = 0;  // counted for discardable segments only
+    WORD flags = 0;      // GlobalFlags
+    bool moveable = false;
+    HTASK owner = 0;  // the task current at allocation; 0 = the system
+    GlobalKind kind = GlobalKind::Allocated;
+    bool holdsLocalHeap = false;  // LocalInit has set up a heap in it
+};
+// Every live global segment, by selector.
+std::vector<GlobalSegmentInfo> GlobalSegments();
+// Sum of the sizes of all global segments (what counts against SystemOptions::globalHeapLimit).
+DWORD GlobalHeapBytesInUse();
 
 // Walks the local heap of a segment and verifies every invariant of its bookkeeping.
 struct HeapCheckResult {

@@ -38,6 +38,7 @@ DWORD GlobalSize(HGLOBAL handle);
 WORD GlobalFlags(HGLOBAL handle);
 // Low word: the handle of the segment named by the selector; high word: the selector. 0 if none.
 DWORD GlobalHandle(WORD selector);
+#define GlobalDiscard(h) GlobalReAlloc((h), 0L, GMEM_MOVEABLE)
 
 // ---- Local heap (acts on the heap of the current data segment) --------------------------------
 
@@ -77,6 +78,8 @@ WORD LocalShrink(HLOCAL segment, WORD size);
 // What a real program does with a segment register load; the running task keeps its own DS.
 WORD GetCurrentDS();
 void SetCurrentDS(WORD selector);
+// The running task; 0 when the calling thread runs none.
+HTASK GetCurrentTask();
 
 // ---- Procedure instances -----------------------------------------------------------------------
 

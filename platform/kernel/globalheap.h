@@ -1,0 +1,24 @@
+// The global heap's side for the rest of the platform: segments the system allocates for itself,
+// and what the task manager and the local heap tell it.
+#pragma once
+
+#include "platform/win16.h"
+
+namespace emu::kernel {
+
+// Allocates a global segment as GlobalAlloc does, for the given owner and purpose, without
+// consulting fault injection. Returns its handle (the selector - 1 when moveable), 0 on failure.
+HGLOBAL AllocateGlobal(WORD flags, DWORD bytes, GlobalKind kind, HTASK owner);
+// The selector of the live global segment that a handle or selector names; 0 if none.
+WORD GlobalSelectorOf(WORD handleOrSelector);
+void SetGlobalOwner(WORD selector, HTASK owner);
+// Frees a global segment whatever it is (no lock or purpose checks).
+void ReleaseGlobal(WORD selector);
+// Frees every segment the task owns.
+void ReleaseGlobalsOwnedBy(HTASK owner);
+// LocalInit calls this once a segment holds a local heap, so that the heap walker can tell.
+void SetHoldsLocalHeap(WORD selector, bool holds);
+
+void ResetGlobalHeap();
+
+}  // namespace emu::kernel

@@ -1,0 +1,106 @@
+// Boot and shutdown of the emulated machine.
+#include "platform/kernel/system.h"
+
+#include <utility>
+#include <vector>
+
+#include "platform/kernel/globalheap.h"
+#include "platform/kernel/outputs.h"
+#include "platform/kernel/procinstance.h"
+#include "platform/kernel/tasks.h"
+#include "platform/memory/descriptors.h"
+#include "platform/memory/fault.h"
+#include "platform/win16.h"
+
+namespace emu {
+namespace {
+
+struct Machine {
+    bool booted = false;
+    uint64_t generation = 0;
+    SystemOptions options;
+};
+
+Machine& machine()
+{
+    static Machine instance;
+    return instance;
+}
+
+struct BootHooks {
+    std::function<void()> onBoot;
+    std::function<void()> onShutdown;
+};
+
+std::vector<BootHooks>& hooks()
+{
+    static std::vector<BootHooks> list;
+    return list;
+}
+
+WORD FaultingTask() { return GetCurrentTask(); }
+
+// Everything the kernel keeps, back to a clean machine (the fault log survives a shutdown so a
+// test can still read it; the next boot clears it).
+void ResetKernel()
+{
+    kernel::ResetProcInstances();
+    kernel::ResetTasks();
+    kernel::ResetGlobalHeap();
+    kernel::ShutdownMonoDisplay();
+    memory::FreeAllSegments();
+    ClearInjectedFailures();
+    kernel::ResetDebugTerminal();
+    kernel::ResetFaultReporter();
+}
+
+}  // namespace
+
+namespace kernel {
+bool Booted() { return machine().booted; }
+uint64_t BootGeneration() { return machine().generation; }
+DWORD GlobalHeapLimit() { return machine().options.globalHeapLimit; }
+}  // namespace kernel
+
+void Boot(const SystemOptions& options)
+{
+    Shutdown();
+    Machine& m = machine();
+    ResetKernel();
+    memory::ClearFaultLog();
+    memory::SetFaultTaskSource(&FaultingTask);
+    m.options = options;
+    ++m.generation;
+    m.booted = true;
+    kernel::BootMonoDisplay();
+    for (const BootHooks& h : hooks()) {
+        if (h.onBoot) {
+            h.onBoot();
+        }
+    }
+}
+
+void Shutdown()
+{
+    Machine& m = machine();
+    if (!m.booted) {
+        return;
+    }
+    for (auto it = hooks().rbegin(); it != hooks().rend(); ++it) {
+        if (it->onShutdown) {
+            it->onShutdown();
+        }
+    }
+    ResetKernel();
+    m.booted = false;
+    ++m.generation;
+}
+
+bool IsBooted() { return machine().booted; }
+
+void AddBootHooks(std::function<void()> onBoot, std::function<void()> onShutdown)
+{
+    hooks().push_back({std::move(onBoot), std::move(onShutdown)});
+}
+
+}  // namespace emu

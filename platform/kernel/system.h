@@ -1,0 +1,16 @@
+// The machine's life cycle as the kernel's parts see it.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/win16/types.h"
+
+namespace emu::kernel {
+
+bool Booted();
+// Changes at every Boot, so state kept per host thread can tell that it belongs to a machine
+// that is gone.
+uint64_t BootGeneration();
+DWORD GlobalHeapLimit();
+
+}  // namespace emu::kernel

@@ -1,0 +1,63 @@
+// The task boundary: where an emulated fault ends the task that caused it.
+#include <cstdio>
+
+#include "platform/kernel/outputs.h"
+#include "platform/win16.h"
+
+namespace emu {
+namespace {
+
+using Reporter = std::function<void(const FaultRecord&)>;
+
+void ReportToStderr(const FaultRecord& fault)
+{
+    std::fprintf(stderr, "Application error: task %04X caused a general protection fault at %04X:%04X (%s)\n",
+                 fault.task, fault.selector, static_cast<unsigned>(fault.offset & 0xFFFF), fault.what.c_str());
+}
+
+Reporter& reporter()
+{
+    static Reporter current = ReportToStderr;
+    return current;
+}
+
+}  // namespace
+
+void SetFaultReporter(Reporter r) { reporter() = r ? std::move(r) : Reporter(ReportToStderr); }
+
+namespace kernel {
+void ResetFaultReporter() { SetFaultReporter(nullptr); }
+}  // namespace kernel
+
+int RunAsTask(HINSTANCE instance, const std::function<int()>& body)
+{
+    const HINSTANCE previous = CurrentInstance();
+    if (!MakeCurrentTask(instance)) {
+        return kFaultedTaskExitCode;
+    }
+    // The caller's task is current again however the body ends.
+    struct RestorePrevious {
+        HINSTANCE instance;
+        ~RestorePrevious() { MakeCurrentTask(instance); }
+    } restore{previous};
+    try {
+        return body();
+    } catch (const GeneralProtectionFault& fault) {
+        FaultRecord record;
+        record.task = GetCurrentTask();
+        record.selector = fault.selector();
+        record.offset = fault.offset();
+        record.what = fault.what();
+        // The report (the application-error box) comes while the task still exists.
+        try {
+            Reporter report = reporter();
+            report(record);
+        } catch (const GeneralProtectionFault&) {
+            ReportToStderr(record);
+        }
+        DestroyInstance(instance);
+        return kFaultedTaskExitCode;
+    }
+}
+
+}  // namespace emu
