@@ -88,6 +88,7 @@ struct ModuleDefinition {
     WORD stackSize = 8192;
     bool multipleInstances = true;
     std::vector<std::string> exports;
+    std::string description;
 };
 
 // Creates an instance of a module: its data segment (reserved bytes, the instance data, the
@@ -122,6 +123,23 @@ struct InstanceLayout {
 };
 // The layout the instance was created with; segmentSize 0 for an unknown instance.
 InstanceLayout InstanceLayoutOf(HINSTANCE instance);
+
+// ---- Program modules and their resources ---------------------------------------------------
+
+namespace res {
+struct ResourceSet;  // compiled resources (platform/user/resource_set.h, made by tools/rc)
+}
+
+// The program's module, linked in from its resource library (resources/, target
+// tarvel_resources): the module definition file's settings and the compiled resource script.
+const ModuleDefinition& ProgramModuleDefinition();
+const res::ResourceSet& ProgramResources();
+
+// Gives an instance its module's resources: LoadMenu, LoadString, LoadAccelerators, LoadIcon
+// and DialogBox on that instance find them. The set must outlive the attachment (the program's
+// set is static). Attaching again replaces; DestroyInstance does not detach, the caller does.
+void AttachResources(HINSTANCE instance, const res::ResourceSet& resources);
+void DetachResources(HINSTANCE instance);
 
 // ---- Outputs -----------------------------------------------------------------------------------
 
@@ -179,5 +197,25 @@ struct HeapCheckResult {
     std::vector<std::string> problems;
 };
 HeapCheckResult CheckLocalHeap(WORD selector);
+
+// The blocks of a local heap in address order, as a heap walker shows them.
+enum class LocalBlockKind : uint8_t { Information, HandleTable, Fixed, Moveable, Free };
+struct LocalBlockInfo {
+    WORD arena = 0;   // the block's 4-byte header
+    WORD offset = 0;  // its data, what LocalLock gives
+    WORD handle = 0;  // 0 for free blocks and the heap's own blocks
+    WORD size = 0;    // data bytes (LocalSize)
+    LocalBlockKind kind = LocalBlockKind::Free;
+    bool discardable = false;
+    BYTE lockCount = 0;
+};
+struct LocalHeapWalk {
+    bool valid = false;  // false when the segment holds no local heap or its chain is broken
+    WORD start = 0;      // first and one past the last byte of the heap
+    DWORD end = 0;
+    std::vector<LocalBlockInfo> blocks;
+    std::vector<WORD> discardedHandles;  // moveable handles whose blocks are discarded
+};
+LocalHeapWalk WalkLocalHeap(WORD selector);
 
 }  // namespace emu

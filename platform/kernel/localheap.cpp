@@ -1,0 +1,493 @@
+// The local heap: setting up, blocks, handles and the operations on one block.
+#include <algorithm>
+#include <cstring>
+
+#include "platform/kernel/localheap.h"
+#include "platform/kernel/localheap_heap.h"
+#include "platform/win16.h"
+
+namespace emu::localheap {
+
+using namespace layout;
+
+// ---- Segment bytes ------------------------------------------------------------------------------
+
+void SegmentBytes::fill(DWORD offset, DWORD length, BYTE value)
+{
+    if (length != 0 && inside(offset, length)) std::memset(segment_->bytes + offset, value, length);
+}
+
+void SegmentBytes::move(DWORD to, DWORD from, DWORD length)
+{
+    if (length != 0 && inside(to, length) && inside(from, length))
+        std::memmove(segment_->bytes + to, segment_->bytes + from, length);
+}
+
+std::vector<BYTE> SegmentBytes::copyOut(DWORD offset, DWORD length) const
+{
+    if (!inside(offset, length)) return {};
+    return std::vector<BYTE>(segment_->bytes + offset, segment_->bytes + offset + length);
+}
+
+void SegmentBytes::copyIn(DWORD offset, const std::vector<BYTE>& bytes, DWORD length)
+{
+    length = std::min<DWORD>(length, static_cast<DWORD>(bytes.size()));
+    if (length != 0 && inside(offset, length)) std::memcpy(segment_->bytes + offset, bytes.data(), length);
+}
+
+// ---- Sizes --------------------------------------------------------------------------------------
+
+DWORD RoundUp4(DWORD n) { return (n + 3) & ~DWORD{3}; }
+DWORD FixedBlockSize(WORD bytes) { return std::max<DWORD>(kMinBlock, RoundUp4(kFixedData + bytes)); }
+DWORD MoveableBlockSize(WORD bytes) { return RoundUp4(kMoveableData + bytes); }
+
+// ---- Setting up and opening ---------------------------------------------------------------------
+
+bool Heap::Init(WORD selector, WORD start, WORD end)
+{
+    SegmentBytes bytes(selector);
+    if (!bytes.present()) return false;
+    DWORD heapStart = start == 0 ? kReservedBytes : RoundUp4(start);
+    if (heapStart < kReservedBytes) return false;  // would overlap the reserved bytes
+    if (end >= bytes.size()) return false;         // the heap must lie inside the segment
+    DWORD heapEnd = (static_cast<DWORD>(end) + 1) & ~DWORD{3};
+    DWORD infoBlock = kArenaHeader + kInfoSize;
+    if (heapEnd < heapStart + infoBlock + kArenaHeader) return false;
+    DWORD last = heapEnd - kArenaHeader;
+    DWORD spare = last - (heapStart + infoBlock);
+    if (spare == 4) {  // too small for a free block: the information block keeps it
+        infoBlock += 4;
+        spare = 0;
+    }
+    WORD first = static_cast<WORD>(heapStart);
+    WORD info = static_cast<WORD>(heapStart + kArenaHeader);
+    WORD afterInfo = static_cast<WORD>(heapStart + infoBlock);
+    WORD sentinel = static_cast<WORD>(last);
+
+    bytes.fill(heapStart, heapEnd - heapStart, 0);
+    bytes.setWord(first, first | kTypeFixed);
+    bytes.setWord(first + 2, spare ? afterInfo : sentinel);
+    if (spare) {
+        bytes.setWord(afterInfo, first | kTypeFree);
+        bytes.setWord(afterInfo + 2, sentinel);
+    }
+    bytes.setWord(sentinel, (spare ? afterInfo : first) | kTypeFixed);
+    bytes.setWord(sentinel + 2, sentinel);
+
+    bytes.setWord(info + kInfoSignature, kSignature);
+    bytes.setWord(info + kInfoFirst, first);
+    bytes.setWord(info + kInfoLast, sentinel);
+    bytes.setWord(info + kInfoFreeList, spare ? afterInfo : 0);
+    bytes.setWord(info + kInfoTables, 0);
+    bytes.setWord(info + kInfoFreeEntries, 0);
+    bytes.setWord(info + kInfoTableGrowth, kTableGrowth);
+    bytes.setWord(kInfoPointer, info);
+    return true;
+}
+
+std::optional<Heap> Heap::Open(WORD selector)
+{
+    SegmentBytes bytes(selector);
+    if (!bytes.present() || bytes.size() < kReservedBytes) return std::nullopt;
+    WORD info = bytes.word(kInfoPointer);
+    if (info % 4 != 0 || info < kReservedBytes + kArenaHeader || !bytes.inside(info, kInfoSize)) return std::nullopt;
+    if (bytes.word(info + kInfoSignature) != kSignature) return std::nullopt;
+    WORD first = bytes.word(info + kInfoFirst);
+    WORD last = bytes.word(info + kInfoLast);
+    if (first != info - kArenaHeader || (bytes.word(first) & ~kTypeMask) != first) return std::nullopt;
+    if (last % 4 != 0 || last <= info || !bytes.inside(last, kArenaHeader) || bytes.word(last + 2) != last)
+        return std::nullopt;
+    return Heap(selector, info);
+}
+
+// ---- Arena headers and the free list ------------------------------------------------------------
+
+void Heap::setHeader(WORD arena, WORD prevArena, WORD blockType, WORD nextArena)
+{
+    bytes_.setWord(arena, prevArena | blockType);
+    bytes_.setWord(arena + 2, nextArena);
+}
+
+void Heap::setPrevKeepType(WORD arena, WORD prevArena) { bytes_.setWord(arena, prevArena | type(arena)); }
+void Heap::setType(WORD arena, WORD blockType) { bytes_.setWord(arena, prev(arena) | blockType); }
+
+void Heap::freeListInsert(WORD arena)
+{
+    WORD head = infoWord(kInfoFreeList);
+    bytes_.setWord(arena + kFreeNext, head);
+    bytes_.setWord(arena + kFreePrev, 0);
+    if (head) bytes_.setWord(head + kFreePrev, arena);
+    setInfoWord(kInfoFreeList, arena);
+}
+
+void Heap::freeListRemove(WORD arena)
+{
+    WORD after = bytes_.word(arena + kFreeNext);
+    WORD before = bytes_.word(arena + kFreePrev);
+    if (before)
+        bytes_.setWord(before + kFreeNext, after);
+    else
+        setInfoWord(kInfoFreeList, after);
+    if (after) bytes_.setWord(after + kFreePrev, before);
+}
+
+// Turns a busy block into a free one, merged with free neighbours.
+void Heap::makeFree(WORD arena)
+{
+    setType(arena, kTypeFree);
+    WORD after = next(arena);
+    if (after != last() && type(after) == kTypeFree) {
+        freeListRemove(after);
+        WORD afterNext = next(after);
+        bytes_.setWord(arena + 2, afterNext);
+        setPrevKeepType(afterNext, arena);
+    }
+    WORD before = prev(arena);
+    if (arena != first() && type(before) == kTypeFree) {
+        WORD afterNext = next(arena);
+        bytes_.setWord(before + 2, afterNext);
+        setPrevKeepType(afterNext, before);
+        return;
+    }
+    freeListInsert(arena);
+}
+
+// Makes the free block at `arena` a busy block of `need` bytes; the rest stays free.
+void Heap::carve(WORD arena, DWORD need, WORD blockType)
+{
+    freeListRemove(arena);
+    DWORD have = blockSize(arena);
+    if (have - need >= kMinBlock) {
+        WORD rest = static_cast<WORD>(arena + need);
+        WORD after = next(arena);
+        setHeader(rest, arena, kTypeFree, after);
+        setPrevKeepType(after, rest);
+        bytes_.setWord(arena + 2, rest);
+        freeListInsert(rest);
+    }
+    setType(arena, blockType);
+}
+
+// The lowest free block that holds `need` bytes, 0 if none. Low blocks first keeps fixed blocks
+// toward the start, where they hinder compaction least.
+WORD Heap::findFit(DWORD need)
+{
+    WORD best = 0;
+    DWORD steps = walkLimit();
+    for (WORD a = infoWord(kInfoFreeList); a != 0 && steps-- != 0; a = bytes_.word(a + kFreeNext)) {
+        if (blockSize(a) >= need && (best == 0 || a < best)) best = a;
+    }
+    return best;
+}
+
+DWORD Heap::largestFree()
+{
+    DWORD largest = 0;
+    DWORD steps = walkLimit();
+    for (WORD a = infoWord(kInfoFreeList); a != 0 && steps-- != 0; a = bytes_.word(a + kFreeNext))
+        largest = std::max(largest, blockSize(a));
+    return largest;
+}
+
+// Grows or shrinks a busy block where it stands.
+bool Heap::resizeInPlace(WORD arena, DWORD need, bool mayGrow)
+{
+    DWORD have = blockSize(arena);
+    if (need > have) {
+        WORD after = next(arena);
+        DWORD room = have + (after != last() && type(after) == kTypeFree ? blockSize(after) : 0);
+        if (room < need && mayGrow) {
+            bool atEnd = after == last() || (type(after) == kTypeFree && next(after) == last());
+            if (!atEnd || !growFor(need - have)) return false;
+            after = next(arena);
+            room = have + (after != last() && type(after) == kTypeFree ? blockSize(after) : 0);
+        }
+        if (room < need) return false;
+        freeListRemove(after);
+        WORD afterNext = next(after);
+        bytes_.setWord(arena + 2, afterNext);
+        setPrevKeepType(afterNext, arena);
+        have = room;
+    }
+    if (have - need >= kMinBlock) {
+        WORD rest = static_cast<WORD>(arena + need);
+        WORD after = next(arena);
+        setHeader(rest, arena, kTypeFixed, after);
+        setPrevKeepType(after, rest);
+        bytes_.setWord(arena + 2, rest);
+        makeFree(rest);
+    }
+    return true;
+}
+
+// ---- Handles ------------------------------------------------------------------------------------
+
+std::optional<WORD> Heap::tableHolding(HLOCAL handle)
+{
+    DWORD steps = walkLimit();
+    for (WORD t = infoWord(kInfoTables); t != 0 && steps-- != 0;) {
+        DWORD count = bytes_.word(t + kTableCount);
+        DWORD begin = t + kTableEntries;
+        DWORD end = begin + count * kEntrySize;
+        if (handle >= begin && handle < end) {
+            if ((handle - begin) % kEntrySize != 0) return std::nullopt;
+            return t;
+        }
+        t = bytes_.word(end);
+    }
+    return std::nullopt;
+}
+
+bool Heap::isHandleTable(WORD data)
+{
+    DWORD steps = walkLimit();
+    for (WORD t = infoWord(kInfoTables); t != 0 && steps-- != 0;) {
+        if (t == data) return true;
+        t = bytes_.word(t + kTableEntries + bytes_.word(t + kTableCount) * kEntrySize);
+    }
+    return false;
+}
+
+// Checks a handle against the heap; any 16-bit number may come in.
+std::optional<Target> Heap::resolve(HLOCAL handle)
+{
+    if (handle % 4 == 2) {
+        if (!tableHolding(handle)) return std::nullopt;
+        BYTE entryFlags = bytes_.byte(handle + kEntryFlags);
+        if (entryFlags == kEntryFree) return std::nullopt;
+        if (entryFlags & kEntryDiscarded) return Target{true, true, 0, handle};
+        DWORD data = bytes_.word(handle + kEntryAddress);
+        if (data < first() + kMoveableData || data >= last()) return std::nullopt;
+        WORD arena = static_cast<WORD>(data - kMoveableData);
+        if (type(arena) != kTypeMoveable || bytes_.word(arena + kBackLink) != handle) return std::nullopt;
+        return Target{true, false, arena, handle};
+    }
+    if (handle % 4 != 0 || handle < kFixedData) return std::nullopt;
+    // A fixed handle is only trusted once the arena chain reaches it: a block's data may hold
+    // anything, including what looks like a header.
+    WORD wanted = static_cast<WORD>(handle - kFixedData);
+    WORD end = last();
+    DWORD steps = walkLimit();
+    for (WORD a = next(first()); a != end && a > first() && steps-- != 0; a = next(a)) {
+        if (a == wanted) {
+            if (type(a) != kTypeFixed || isHandleTable(handle)) return std::nullopt;
+            return Target{false, false, a, 0};
+        }
+        if (a > wanted || next(a) <= a) break;
+    }
+    return std::nullopt;
+}
+
+WORD Heap::takeEntry(WORD flags)
+{
+    if (infoWord(kInfoFreeEntries) == 0) {
+        WORD count = std::max<WORD>(1, infoWord(kInfoTableGrowth));
+        DWORD need = kArenaHeader + kTableEntries + count * kEntrySize + 2;
+        WORD arena = obtain(need, flags, kTypeFixed);
+        if (arena == 0) return 0;
+        WORD table = arena + kFixedData;
+        bytes_.setWord(table + kTableCount, count);
+        for (WORD i = 0; i < count; ++i) {
+            WORD entry = table + kTableEntries + i * kEntrySize;
+            bytes_.setWord(entry + kEntryAddress, i + 1 < count ? entry + kEntrySize : 0);
+            bytes_.setByte(entry + kEntryFlags, kEntryFree);
+            bytes_.setByte(entry + kEntryLocks, 0);
+        }
+        bytes_.setWord(table + kTableEntries + count * kEntrySize, infoWord(kInfoTables));
+        setInfoWord(kInfoTables, table);
+        setInfoWord(kInfoFreeEntries, table + kTableEntries);
+    }
+    WORD entry = infoWord(kInfoFreeEntries);
+    setInfoWord(kInfoFreeEntries, bytes_.word(entry + kEntryAddress));
+    bytes_.setWord(entry + kEntryAddress, 0);
+    bytes_.setByte(entry + kEntryFlags, kEntryDiscarded);
+    bytes_.setByte(entry + kEntryLocks, 0);
+    return entry;
+}
+
+void Heap::releaseEntry(WORD entry)
+{
+    bytes_.setWord(entry + kEntryAddress, infoWord(kInfoFreeEntries));
+    bytes_.setByte(entry + kEntryFlags, kEntryFree);
+    bytes_.setByte(entry + kEntryLocks, 0);
+    setInfoWord(kInfoFreeEntries, entry);
+}
+
+void Heap::placeMoveable(WORD arena, WORD entry)
+{
+    bytes_.setWord(arena + kBackLink, entry);
+    bytes_.setWord(arena + kBackLink + 2, 0);
+    bytes_.setWord(entry + kEntryAddress, arena + kMoveableData);
+    bytes_.setByte(entry + kEntryFlags, bytes_.byte(entry + kEntryFlags) & kEntryDiscardable);
+}
+
+// ---- Operations on blocks -----------------------------------------------------------------------
+
+HLOCAL Heap::alloc(WORD flags, WORD bytes)
+{
+    BYTE discardable = (flags & LMEM_DISCARDABLE) ? kEntryDiscardable : 0;
+    if (!(flags & LMEM_MOVEABLE)) {
+        WORD arena = obtain(FixedBlockSize(bytes), flags, kTypeFixed);
+        if (arena == 0) return 0;
+        if (flags & LMEM_ZEROINIT) bytes_.fill(arena + kFixedData, blockSize(arena) - kFixedData, 0);
+        return arena + kFixedData;
+    }
+    WORD entry = takeEntry(flags);
+    if (entry == 0) return 0;
+    bytes_.setByte(entry + kEntryFlags, kEntryDiscarded | discardable);
+    if (bytes == 0) return entry;  // a handle to a block that is already discarded
+    WORD arena = obtain(MoveableBlockSize(bytes), flags, kTypeMoveable);
+    if (arena == 0) {
+        releaseEntry(entry);
+        return 0;
+    }
+    placeMoveable(arena, entry);
+    if (flags & LMEM_ZEROINIT) bytes_.fill(arena + kMoveableData, blockSize(arena) - kMoveableData, 0);
+    return entry;
+}
+
+HLOCAL Heap::realloc(HLOCAL handle, WORD bytes, WORD flags)
+{
+    auto target = resolve(handle);
+    if (!target) return 0;
+    if (flags & LMEM_MODIFY) {
+        if (!target->moveable) return (flags & (LMEM_DISCARDABLE | LMEM_MOVEABLE)) ? 0 : handle;
+        BYTE entryFlags = bytes_.byte(handle + kEntryFlags) & ~kEntryDiscardable;
+        if (flags & LMEM_DISCARDABLE) entryFlags |= kEntryDiscardable;
+        bytes_.setByte(handle + kEntryFlags, entryFlags);
+        return handle;
+    }
+    if (target->moveable) return reallocMoveable(*target, bytes, flags);
+    return reallocFixed(*target, bytes, flags);
+}
+
+HLOCAL Heap::reallocMoveable(const Target& target, WORD bytes, WORD flags)
+{
+    WORD entry = target.entry;
+    BYTE locks = bytes_.byte(entry + kEntryLocks);
+    if (bytes == 0) {
+        // Size 0 with LMEM_MOVEABLE discards; without it there is nothing sensible to do.
+        if (!(flags & LMEM_MOVEABLE) || locks != 0) return 0;
+        if (!target.discarded) discardBlock(target.arena);
+        return entry;
+    }
+    DWORD need = MoveableBlockSize(bytes);
+    if (target.discarded) {
+        WORD arena = obtain(need, flags, kTypeMoveable);
+        if (arena == 0) return 0;
+        placeMoveable(arena, entry);
+        if (flags & LMEM_ZEROINIT) bytes_.fill(arena + kMoveableData, blockSize(arena) - kMoveableData, 0);
+        return entry;
+    }
+    DWORD oldData = blockSize(target.arena) - kMoveableData;
+    WORD arena = target.arena;
+    if (!resizeInPlace(arena, need, locks != 0)) {
+        if (locks != 0) return 0;  // a locked block stays where it is
+        // Let the block's own room count: keep its bytes aside, free it, and take the best
+        // block there is. The old size always fits again, since freeing made at least that.
+        std::vector<BYTE> saved = bytes_.copyOut(arena + kMoveableData, oldData);
+        makeFree(arena);
+        WORD moved = obtain(need, flags, kTypeMoveable);
+        bool grown = moved != 0;
+        if (!grown) {
+            moved = findFit(oldData + kMoveableData);
+            if (moved != 0) carve(moved, oldData + kMoveableData, kTypeMoveable);
+        }
+        if (moved == 0) {  // cannot happen in a sound heap; never leave a dangling entry
+            bytes_.setWord(entry + kEntryAddress, 0);
+            bytes_.setByte(entry + kEntryFlags, bytes_.byte(entry + kEntryFlags) | kEntryDiscarded);
+            return 0;
+        }
+        placeMoveable(moved, entry);
+        bytes_.copyIn(moved + kMoveableData, saved, oldData);
+        if (!grown) return 0;
+        arena = moved;
+    }
+    DWORD newData = blockSize(arena) - kMoveableData;
+    if ((flags & LMEM_ZEROINIT) && newData > oldData) bytes_.fill(arena + kMoveableData + oldData, newData - oldData, 0);
+    return entry;
+}
+
+HLOCAL Heap::reallocFixed(const Target& target, WORD bytes, WORD flags)
+{
+    if (bytes == 0) return 0;  // a fixed block is never discarded under its holder
+    DWORD need = FixedBlockSize(bytes);
+    DWORD oldData = blockSize(target.arena) - kFixedData;
+    WORD arena = target.arena;
+    if (!resizeInPlace(arena, need, true)) {
+        // With LMEM_MOVEABLE a fixed block may move to a new fixed place (a new handle).
+        if (!(flags & LMEM_MOVEABLE)) return 0;
+        WORD moved = obtain(need, flags | LMEM_NODISCARD, kTypeFixed);
+        if (moved == 0) return 0;
+        bytes_.move(moved + kFixedData, arena + kFixedData, std::min<DWORD>(oldData, need - kFixedData));
+        makeFree(arena);
+        arena = moved;
+    }
+    DWORD newData = blockSize(arena) - kFixedData;
+    if ((flags & LMEM_ZEROINIT) && newData > oldData) bytes_.fill(arena + kFixedData + oldData, newData - oldData, 0);
+    return arena + kFixedData;
+}
+
+HLOCAL Heap::free(HLOCAL handle)
+{
+    auto target = resolve(handle);
+    if (!target) return handle ? handle : 0xFFFF;
+    if (!target->moveable) {
+        makeFree(target->arena);
+        return 0;
+    }
+    if (bytes_.byte(handle + kEntryLocks) != 0) return handle;
+    if (!target->discarded) makeFree(target->arena);
+    releaseEntry(handle);
+    return 0;
+}
+
+WORD Heap::lock(HLOCAL handle)
+{
+    auto target = resolve(handle);
+    if (!target || target->discarded) return 0;
+    if (!target->moveable) return handle;
+    BYTE locks = bytes_.byte(handle + kEntryLocks);
+    if (locks == 0xFF) return 0;  // the count never wraps
+    bytes_.setByte(handle + kEntryLocks, locks + 1);
+    return target->arena + kMoveableData;
+}
+
+BOOL Heap::unlock(HLOCAL handle)
+{
+    auto target = resolve(handle);
+    if (!target || !target->moveable) return FALSE;
+    BYTE locks = bytes_.byte(handle + kEntryLocks);
+    if (locks == 0) return FALSE;
+    bytes_.setByte(handle + kEntryLocks, locks - 1);
+    return locks - 1 != 0;
+}
+
+WORD Heap::size(HLOCAL handle)
+{
+    auto target = resolve(handle);
+    if (!target || target->discarded) return 0;
+    return static_cast<WORD>(blockSize(target->arena) - (target->moveable ? kMoveableData : kFixedData));
+}
+
+WORD Heap::flags(HLOCAL handle)
+{
+    auto target = resolve(handle);
+    if (!target || !target->moveable) return 0;
+    BYTE entryFlags = bytes_.byte(handle + kEntryFlags);
+    return static_cast<WORD>((entryFlags & (kEntryDiscardable | kEntryDiscarded)) << 8 | bytes_.byte(handle + kEntryLocks));
+}
+
+HLOCAL Heap::handleOf(WORD offset)
+{
+    if (offset % 4 != 0 || offset < kMoveableData) return 0;
+    WORD entry = bytes_.word(offset - kMoveableData + kBackLink);
+    if (entry % 4 == 2) {
+        auto target = resolve(entry);
+        if (target && !target->discarded && target->arena + kMoveableData == offset) return entry;
+    }
+    auto target = resolve(offset);
+    return target && !target->moveable ? offset : 0;
+}
+
+}  // namespace emu::localheap

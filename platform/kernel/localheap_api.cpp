@@ -1,0 +1,99 @@
+// The local heap's entry points: by selector for the platform and its tools, and the Win16 calls,
+// which act on the heap of the current data segment.
+#include "platform/kernel/globalheap.h"
+#include "platform/kernel/localheap.h"
+#include "platform/kernel/localheap_heap.h"
+#include "platform/win16.h"
+
+namespace emu::localheap {
+
+BOOL Init(WORD selector, WORD start, WORD end)
+{
+    if (emu::ShouldFail("LocalInit")) return FALSE;
+    if (!Heap::Init(selector, start, end)) return FALSE;
+    emu::kernel::SetHoldsLocalHeap(selector, true);
+    return TRUE;
+}
+
+HLOCAL Alloc(WORD selector, WORD flags, WORD bytes)
+{
+    if (emu::ShouldFail("LocalAlloc")) return 0;
+    auto heap = Heap::Open(selector);
+    return heap ? heap->alloc(flags, bytes) : 0;
+}
+
+HLOCAL ReAlloc(WORD selector, HLOCAL handle, WORD bytes, WORD flags)
+{
+    if (emu::ShouldFail("LocalReAlloc")) return 0;
+    auto heap = Heap::Open(selector);
+    return heap ? heap->realloc(handle, bytes, flags) : 0;
+}
+
+HLOCAL Free(WORD selector, HLOCAL handle)
+{
+    auto heap = Heap::Open(selector);
+    if (!heap) return handle ? handle : 0xFFFF;
+    return heap->free(handle);
+}
+
+WORD Lock(WORD selector, HLOCAL handle)
+{
+    auto heap = Heap::Open(selector);
+    return heap ? heap->lock(handle) : 0;
+}
+
+BOOL Unlock(WORD selector, HLOCAL handle)
+{
+    auto heap = Heap::Open(selector);
+    return heap ? heap->unlock(handle) : FALSE;
+}
+
+WORD Size(WORD selector, HLOCAL handle)
+{
+    auto heap = Heap::Open(selector);
+    return heap ? heap->size(handle) : 0;
+}
+
+WORD Flags(WORD selector, HLOCAL handle)
+{
+    auto heap = Heap::Open(selector);
+    return heap ? heap->flags(handle) : 0;
+}
+
+HLOCAL Handle(WORD selector, WORD offset)
+{
+    auto heap = Heap::Open(selector);
+    return heap ? heap->handleOf(offset) : 0;
+}
+
+WORD Compact(WORD selector, WORD minFree)
+{
+    auto heap = Heap::Open(selector);
+    return heap ? heap->compact(minFree) : 0;
+}
+
+WORD Shrink(WORD selector, WORD size)
+{
+    auto heap = Heap::Open(selector);
+    return heap ? heap->shrink(size) : 0;
+}
+
+bool HasHeap(WORD selector) { return Heap::Open(selector).has_value(); }
+
+}  // namespace emu::localheap
+
+// ---- Win16 -------------------------------------------------------------------------------------
+
+namespace lh = emu::localheap;
+
+BOOL LocalInit(WORD segment, WORD start, WORD end) { return lh::Init(segment ? segment : GetCurrentDS(), start, end); }
+HLOCAL LocalAlloc(WORD flags, WORD bytes) { return lh::Alloc(GetCurrentDS(), flags, bytes); }
+HLOCAL LocalReAlloc(HLOCAL handle, WORD bytes, WORD flags) { return lh::ReAlloc(GetCurrentDS(), handle, bytes, flags); }
+HLOCAL LocalFree(HLOCAL handle) { return lh::Free(GetCurrentDS(), handle); }
+WORD LocalLock(HLOCAL handle) { return lh::Lock(GetCurrentDS(), handle); }
+BOOL LocalUnlock(HLOCAL handle) { return lh::Unlock(GetCurrentDS(), handle); }
+WORD LocalSize(HLOCAL handle) { return lh::Size(GetCurrentDS(), handle); }
+WORD LocalFlags(HLOCAL handle) { return lh::Flags(GetCurrentDS(), handle); }
+HLOCAL LocalHandle(WORD offset) { return lh::Handle(GetCurrentDS(), offset); }
+WORD LocalCompact(WORD minFree) { return lh::Compact(GetCurrentDS(), minFree); }
+WORD LocalShrink(HLOCAL segment, WORD size) { return lh::Shrink(segment ? segment : GetCurrentDS(), size); }

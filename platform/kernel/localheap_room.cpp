@@ -1,0 +1,217 @@
+// Making room in a local heap: compaction, discarding, growing and shrinking its segment.
+#include <algorithm>
+
+#include "platform/kernel/localheap_heap.h"
+#include "platform/win16.h"
+
+namespace emu::localheap {
+
+using namespace layout;
+
+// A busy block of `need` bytes, finding room as the flags allow: compact, then discard, then grow
+// the segment. Returns its arena, 0 when there is no room. Any arena offset the caller held
+// before may be stale afterwards (blocks move); handles stay.
+WORD Heap::obtain(DWORD need, WORD flags, WORD blockType)
+{
+    if (need > kMaxBlockBytes) return 0;
+    WORD arena = findFit(need);
+    if (arena == 0 && !(flags & LMEM_NOCOMPACT)) {
+        compactAll();
+        arena = findFit(need);
+        if (!(flags & LMEM_NODISCARD)) {
+            while (arena == 0 && discardOne(0)) {
+                compactAll();
+                arena = findFit(need);
+            }
+        }
+    }
+    if (arena == 0 && growFor(need)) arena = findFit(need);
+    if (arena != 0) carve(arena, need, blockType);
+    return arena;
+}
+
+// Slides every unlocked moveable block toward the start of the heap, so that the free bytes
+// between two blocks that cannot move (fixed or locked) become one free block, directly before
+// the block that stopped them.
+void Heap::compactAll()
+{
+    struct Placed {
+        WORD arena;
+        WORD blockType;
+    };
+    std::vector<Placed> placed;
+    WORD start = first();
+    WORD end = last();
+    WORD run = 0;  // start of the free run in hand, 0 if none
+    DWORD steps = walkLimit();
+    for (WORD a = next(start); a != end && steps-- != 0;) {
+        WORD after = next(a);
+        if (after <= a) break;  // a damaged chain; leave the rest as it is
+        DWORD size = static_cast<DWORD>(after) - a;
+        WORD blockType = type(a);
+        if (blockType == kTypeFree) {
+            if (run == 0) run = a;
+        } else if (run != 0 && blockType == kTypeMoveable &&
+                   bytes_.byte(bytes_.word(a + kBackLink) + kEntryLocks) == 0) {
+            WORD entry = bytes_.word(a + kBackLink);
+            bytes_.move(run, a, size);
+            bytes_.setWord(entry + kEntryAddress, run + kMoveableData);
+            placed.push_back({run, kTypeMoveable});
+            run = static_cast<WORD>(run + size);
+        } else {
+            if (run != 0) placed.push_back({run, kTypeFree});
+            run = 0;
+            placed.push_back({a, blockType});
+        }
+        a = after;
+    }
+    if (run != 0) placed.push_back({run, kTypeFree});
+
+    // Link the chain and the free list afresh from the new order.
+    setInfoWord(kInfoFreeList, 0);
+    WORD before = start;
+    for (size_t i = 0; i < placed.size(); ++i) {
+        WORD a = placed[i].arena;
+        WORD after = i + 1 < placed.size() ? placed[i + 1].arena : end;
+        setHeader(a, before, placed[i].blockType, after);
+        if (placed[i].blockType == kTypeFree) freeListInsert(a);
+        before = a;
+    }
+    bytes_.setWord(start + 2, placed.empty() ? end : placed.front().arena);
+    setPrevKeepType(end, before);
+}
+
+void Heap::discardBlock(WORD arena)
+{
+    WORD entry = bytes_.word(arena + kBackLink);
+    bytes_.setWord(entry + kEntryAddress, 0);
+    bytes_.setByte(entry + kEntryFlags, bytes_.byte(entry + kEntryFlags) | kEntryDiscarded);
+    bytes_.setByte(entry + kEntryLocks, 0);
+    makeFree(arena);
+}
+
+// Discards the lowest unlocked discardable block; false when there is none.
+bool Heap::discardOne(WORD exceptEntry)
+{
+    WORD end = last();
+    DWORD steps = walkLimit();
+    for (WORD a = next(first()); a != end && steps-- != 0; a = next(a)) {
+        if (next(a) <= a) break;
+        if (type(a) != kTypeMoveable) continue;
+        WORD entry = bytes_.word(a + kBackLink);
+        if (entry == exceptEntry || bytes_.byte(entry + kEntryLocks) != 0) continue;
+        if (!(bytes_.byte(entry + kEntryFlags) & kEntryDiscardable)) continue;
+        discardBlock(a);
+        return true;
+    }
+    return false;
+}
+
+// The heap may grow only when it ends where its segment ends.
+bool Heap::heapReachesSegmentEnd() const { return (bytes_.size() & ~DWORD{3}) == static_cast<DWORD>(last()) + kArenaHeader; }
+
+// Moves the end sentinel; the bytes between the last block and the sentinel become (or stay)
+// the heap's last free block.
+void Heap::moveEnd(WORD newLast)
+{
+    WORD oldLast = last();
+    WORD lastBlock = prev(oldLast);
+    WORD freeBlock = 0;
+    if (lastBlock != first() && type(lastBlock) == kTypeFree) {
+        freeBlock = lastBlock;
+    } else if (newLast > oldLast) {
+        freeBlock = oldLast;
+        setHeader(freeBlock, lastBlock, kTypeFree, newLast);
+        freeListInsert(freeBlock);
+    }
+    if (freeBlock != 0 && freeBlock == newLast) {  // the free block goes entirely
+        freeListRemove(freeBlock);
+        lastBlock = prev(freeBlock);
+        freeBlock = 0;
+    }
+    if (freeBlock != 0) bytes_.setWord(freeBlock + 2, newLast);
+    WORD before = freeBlock != 0 ? freeBlock : lastBlock;
+    bytes_.setWord(before + 2, newLast);
+    setHeader(newLast, before, kTypeFixed, newLast);
+    setInfoWord(kInfoLast, newLast);
+}
+
+// Grows the segment so that the heap's last free block holds `need` bytes.
+bool Heap::growFor(DWORD need)
+{
+    if (!heapReachesSegmentEnd()) return false;
+    WORD end = last();
+    WORD lastBlock = prev(end);
+    DWORD have = lastBlock != first() && type(lastBlock) == kTypeFree ? blockSize(lastBlock) : 0;
+    if (have >= need) return true;
+    DWORD newLast = static_cast<DWORD>(end) + (need - have);
+    DWORD newSize = (newLast + kArenaHeader + 15) & ~DWORD{15};
+    if (newSize > kGrowthLimit || newSize <= bytes_.size()) return false;
+    if (GlobalReAlloc(bytes_.selector(), newSize, GMEM_MOVEABLE) == 0) return false;
+    if (bytes_.size() < newSize) return false;  // the global heap kept the old size
+    moveEnd(static_cast<WORD>((newSize & ~DWORD{3}) - kArenaHeader));
+    return true;
+}
+
+// What the largest free block could become if every unlocked discardable block went and the
+// heap were compacted: the free and discardable bytes between two blocks that cannot move.
+DWORD Heap::possibleAfterDiscarding()
+{
+    DWORD best = 0;
+    DWORD run = 0;
+    WORD end = last();
+    DWORD steps = walkLimit();
+    for (WORD a = next(first()); a != end && steps-- != 0; a = next(a)) {
+        if (next(a) <= a) break;
+        WORD blockType = type(a);
+        WORD entry = bytes_.word(a + kBackLink);
+        bool unlocked = blockType == kTypeMoveable && bytes_.byte(entry + kEntryLocks) == 0;
+        if (blockType == kTypeFree || (unlocked && (bytes_.byte(entry + kEntryFlags) & kEntryDiscardable))) {
+            run += blockSize(a);
+        } else if (!unlocked) {
+            best = std::max(best, run);
+            run = 0;
+        }
+    }
+    return std::max(best, run);
+}
+
+static WORD Usable(DWORD blockBytes) { return blockBytes > kFixedData ? static_cast<WORD>(blockBytes - kFixedData) : 0; }
+
+WORD Heap::compact(WORD minFree)
+{
+    if (minFree == 0) return Usable(possibleAfterDiscarding());
+    if (Usable(largestFree()) >= minFree) return Usable(largestFree());
+    compactAll();
+    while (Usable(largestFree()) < minFree && discardOne(0)) compactAll();
+    return Usable(largestFree());
+}
+
+// Compacts without discarding, then cuts the segment toward `size` bytes, never below the heap's
+// last busy block. Returns the heap's size: the end of the heap as an offset in its segment.
+WORD Heap::shrink(WORD size)
+{
+    compactAll();
+    auto heapSize = [this] { return static_cast<WORD>(std::min<DWORD>(0xFFFF, DWORD{last()} + kArenaHeader)); };
+    if (!heapReachesSegmentEnd()) return heapSize();
+    WORD end = last();
+    WORD lastBlock = prev(end);
+    if (lastBlock == first() || type(lastBlock) != kTypeFree) return heapSize();
+    DWORD floor = (DWORD{lastBlock} + kArenaHeader + 15) & ~DWORD{15};
+    DWORD newSize = std::max(floor, (DWORD{size} + 15) & ~DWORD{15});
+    DWORD newLast = (newSize & ~DWORD{3}) - kArenaHeader;
+    if (newLast != lastBlock && newLast - lastBlock < kMinBlock) {
+        newSize += 16;  // a free block needs 8 bytes
+        newLast += 16;
+    }
+    DWORD oldSize = bytes_.size();
+    if (newSize >= oldSize) return heapSize();
+    moveEnd(static_cast<WORD>(newLast));
+    if (GlobalReAlloc(bytes_.selector(), newSize, GMEM_MOVEABLE) == 0 || bytes_.size() != newSize) {
+        // The segment keeps its size, so the heap keeps it too.
+        moveEnd(static_cast<WORD>((bytes_.size() & ~DWORD{3}) - kArenaHeader));
+    }
+    return heapSize();
+}
+
+}  // namespace emu::localheap
