@@ -36,7 +36,7 @@ struct IconObject {
     int width = 0;
     int height = 0;
     std::vector<uint32_t> color;
-    std::vector<bool> transparent;
+    std::vector<bool> andMask;
 };
 
 struct DeviceContext {

@@ -1,0 +1,58 @@
+#include "platform/display/cursor.h"
+
+#include <array>
+
+namespace emu::display {
+
+namespace {
+constexpr std::array<std::string_view, 19> kArrowRows = {
+    "X           ",
+    "XX          ",
+    "X.X         ",
+    "X..X        ",
+    "X...X       ",
+    "X....X      ",
+    "X.....X     ",
+    "X......X    ",
+    "X.......X   ",
+    "X........X  ",
+    "X.....XXXXX ",
+    "X..X..X     ",
+    "X.X X..X    ",
+    "XX  X..X    ",
+    "X    X..X   ",
+    "     X..X   ",
+    "      X..X  ",
+    "      X..X  ",
+    "       XX   ",
+};
+const CursorImage kArrow{12, 19, 0, 0, kArrowRows.data()};
+
+CursorPoint g_position;
+bool g_visible = true;
+}  // namespace
+
+const CursorImage& ArrowCursor() { return kArrow; }
+
+CursorPoint CursorPosition() { return g_position; }
+void SetCursorPosition(int x, int y) { g_position = {x, y}; }
+bool CursorVisible() { return g_visible; }
+void SetCursorVisible(bool visible) { g_visible = visible; }
+
+void DrawCursor(Framebuffer& picture, int x, int y) {
+    const CursorImage& image = ArrowCursor();
+    for (int row = 0; row < image.height; ++row) {
+        const int py = y - image.hotY + row;
+        if (py < 0 || py >= picture.height()) continue;
+        for (int col = 0; col < image.width; ++col) {
+            const int px = x - image.hotX + col;
+            if (px < 0 || px >= picture.width()) continue;
+            const char c = image.rows[row][static_cast<size_t>(col)];
+            if (c == 'X') picture.row(py)[px] = 0x000000;
+            if (c == '.') picture.row(py)[px] = 0xFFFFFF;
+        }
+    }
+    picture.markDirty({x - image.hotX, y - image.hotY, x - image.hotX + image.width, y - image.hotY + image.height});
+}
+
+}  // namespace emu::display

@@ -1,0 +1,132 @@
+#include "platform/display/screenshot.h"
+
+#include <png.h>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "platform/display/cursor.h"
+
+namespace emu::display {
+
+namespace {
+struct FileCloser {
+    void operator()(FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<FILE, FileCloser>;
+}  // namespace
+
+namespace {
+
+// libpng reports errors by longjmp, so everything that changes after setjmp lives behind a
+// pointer: locals would have no defined value after the jump.
+struct WriteJob {
+    const Framebuffer* picture;
+    std::vector<png_byte> row;
+    bool done = false;
+};
+
+void WritePng(png_structp png, png_infop info, FILE* file, WriteJob* job) {
+    if (setjmp(png_jmpbuf(png)) != 0) return;
+    png_init_io(png, file);
+    const Framebuffer& picture = *job->picture;
+    png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width()), static_cast<png_uint_32>(picture.height()), 8,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < picture.height(); ++y) {
+        const uint32_t* pixels = picture.row(y);
+        for (int x = 0; x < picture.width(); ++x) {
+            job->row[static_cast<size_t>(x) * 3] = static_cast<png_byte>(pixels[x] >> 16);
+            job->row[static_cast<size_t>(x) * 3 + 1] = static_cast<png_byte>(pixels[x] >> 8);
+            job->row[static_cast<size_t>(x) * 3 + 2] = static_cast<png_byte>(pixels[x]);
+        }
+        png_write_row(png, job->row.data());
+    }
+    png_write_end(png, nullptr);
+    job->done = true;
+}
+
+struct ReadJob {
+    std::vector<png_byte> pixels;
+    std::vector<png_bytep> rows;
+    png_uint_32 width = 0;
+    png_uint_32 height = 0;
+    bool done = false;
+};
+
+void ReadPng(png_structp png, png_infop info, FILE* file, ReadJob* job) {
+    if (setjmp(png_jmpbuf(png)) != 0) return;
+    png_init_io(png, file);
+    png_set_sig_bytes(png, 8);
+    png_read_info(png, info);
+    job->width = png_get_image_width(png, info);
+    job->height = png_get_image_height(png, info);
+    if (job->width < 1 || job->height < 1 || job->width > 8192 || job->height > 8192) return;
+    // Everything becomes 8-bit RGB.
+    png_set_expand(png);
+    png_set_strip_16(png);
+    png_set_strip_alpha(png);
+    png_set_gray_to_rgb(png);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != job->width * 3) return;
+    job->pixels.resize(size_t{job->width} * job->height * 3);
+    job->rows.resize(job->height);
+    for (png_uint_32 y = 0; y < job->height; ++y) job->rows[y] = job->pixels.data() + size_t{y} * job->width * 3;
+    png_read_image(png, job->rows.data());
+    png_read_end(png, nullptr);
+    job->done = true;
+}
+
+}  // namespace
+
+bool SavePng(const Framebuffer& picture, const std::string& path) {
+    // Written beside the target and renamed, so a failed write never leaves half a picture.
+    const std::string temporary = path + ".part";
+    File file(std::fopen(temporary.c_str(), "wb"));
+    if (!file) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    WriteJob job{&picture, std::vector<png_byte>(static_cast<size_t>(picture.width()) * 3)};
+    if (info) WritePng(png, info, file.get(), &job);
+    png_destroy_write_struct(&png, info ? &info : nullptr);
+    const bool flushed = std::fflush(file.get()) == 0;
+    file.reset();
+    if (!job.done || !flushed || std::rename(temporary.c_str(), path.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool SaveScreenshot(const std::string& path, bool includeCursor) {
+    if (!includeCursor) return SavePng(Screen(), path);
+    Framebuffer copy = Screen();
+    DrawCursor(copy, CursorPosition().x, CursorPosition().y);
+    return SavePng(copy, path);
+}
+
+std::optional<Framebuffer> LoadPng(const std::string& path) {
+    File file(std::fopen(path.c_str(), "rb"));
+    if (!file) return std::nullopt;
+    png_byte signature[8];
+    if (std::fread(signature, 1, 8, file.get()) != 8 || png_sig_cmp(signature, 0, 8) != 0) return std::nullopt;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    ReadJob job;
+    if (info) ReadPng(png, info, file.get(), &job);
+    png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+    if (!job.done) return std::nullopt;
+    Framebuffer picture(static_cast<int>(job.width), static_cast<int>(job.height));
+    for (png_uint_32 y = 0; y < job.height; ++y) {
+        uint32_t* out = picture.row(static_cast<int>(y));
+        const png_byte* in = job.rows[y];
+        for (png_uint_32 x = 0; x < job.width; ++x) {
+            out[x] = (uint32_t{in[x * 3]} << 16) | (uint32_t{in[x * 3 + 1]} << 8) | in[x * 3 + 2];
+        }
+    }
+    return picture;
+}
+
+}  // namespace emu::display

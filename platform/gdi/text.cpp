@@ -1,0 +1,108 @@
+// Text: drawing in the bitmap fonts, extents and metrics.
+#include <algorithm>
+#include <cstring>
+
+#include "platform/gdi/draw.h"
+#include "platform/gdi/font.h"
+#include "platform/gdi/paint.h"
+#include "platform/win16/gdi.h"
+
+namespace emu::gdi {
+
+namespace {
+const FontGlyph& GlyphOf(const FontData& font, unsigned char c) {
+    return font.glyphs[c < font.firstChar ? font.defaultChar : c];
+}
+}  // namespace
+
+const FontData& SelectedFont(HDC handle) {
+    const DeviceContext* dc = FindGdi<DeviceContext>(handle);
+    const FontObject* font = dc ? FindGdi<FontObject>(dc->font) : nullptr;
+    return FontDataFor(font ? font->face : FontFace::System);
+}
+
+int TextWidth(const FontData& font, std::string_view text) {
+    int width = 0;
+    for (char c : text) width += GlyphOf(font, static_cast<unsigned char>(c)).advance;
+    return width;
+}
+
+int PaintText(const DeviceContext& dc, int x, int y, const FontData& font, const char* text, int length,
+              uint32_t textPixel, bool opaque, uint32_t bkPixel, int underline) {
+    const int width = TextWidth(font, std::string_view(text, static_cast<size_t>(length)));
+    const Rect box{x, y, x + width, y + font.height};
+    display::Framebuffer& screen = display::Screen();
+    ForEachDrawablePiece(dc, box, [&](const Rect& piece) {
+        // piece is in screen coordinates; walk the characters that reach into it.
+        int cellLeft = x + dc.originX;
+        const int cellTop = y + dc.originY;
+        for (int i = 0; i < length && cellLeft < piece.right; ++i) {
+            const FontGlyph& glyph = GlyphOf(font, static_cast<unsigned char>(text[i]));
+            const int cellRight = cellLeft + glyph.advance;
+            if (cellRight > piece.left) {
+                const int x0 = std::max(cellLeft, piece.left);
+                const int x1 = std::min(cellRight, piece.right);
+                const int y0 = std::max(cellTop, piece.top);
+                const int y1 = std::min(cellTop + font.height, piece.bottom);
+                for (int py = y0; py < y1; ++py) {
+                    uint32_t bits = font.rows[glyph.firstRow + static_cast<uint32_t>(py - cellTop)];
+                    // The underline sits on the first row below the baseline.
+                    if (i == underline && py - cellTop == std::min<int>(font.ascent, font.height - 1)) bits = ~0u;
+                    uint32_t* row = screen.row(py);
+                    for (int px = x0; px < x1; ++px) {
+                        if (bits >> (px - cellLeft) & 1u) {
+                            row[px] = textPixel;
+                        } else if (opaque) {
+                            row[px] = bkPixel;
+                        }
+                    }
+                }
+            }
+            cellLeft = cellRight;
+        }
+    });
+    return width;
+}
+
+}  // namespace emu::gdi
+
+using namespace emu::gdi;
+
+BOOL TextOut(HDC handle, int16_t x, int16_t y, LPCSTR text, int16_t length) {
+    const DeviceContext* dc = FindGdi<DeviceContext>(handle);
+    if (!dc || length < 0 || (length > 0 && !text)) return FALSE;
+    const FontData& font = SelectedFont(handle);
+    PaintText(*dc, x, y, font, text, length, ToPixel(dc->textColor), dc->bkMode == OPAQUE, ToPixel(dc->bkColor));
+    return TRUE;
+}
+
+DWORD GetTextExtent(HDC handle, LPCSTR text, int16_t length) {
+    if (!FindGdi<DeviceContext>(handle) || length < 0 || (length > 0 && !text)) return 0;
+    const FontData& font = SelectedFont(handle);
+    const int width = TextWidth(font, std::string_view(text, static_cast<size_t>(length)));
+    return static_cast<DWORD>(MAKELONG(std::min(width, 0xFFFF), font.height));
+}
+
+BOOL GetTextMetrics(HDC handle, LPTEXTMETRIC metrics) {
+    if (!FindGdi<DeviceContext>(handle) || !metrics) return FALSE;
+    const FontData& font = SelectedFont(handle);
+    TEXTMETRIC tm{};
+    tm.tmHeight = font.height;
+    tm.tmAscent = font.ascent;
+    tm.tmDescent = font.descent;
+    tm.tmInternalLeading = font.internalLeading;
+    tm.tmExternalLeading = font.externalLeading;
+    tm.tmAveCharWidth = font.aveCharWidth;
+    tm.tmMaxCharWidth = font.maxCharWidth;
+    tm.tmWeight = font.weight;
+    tm.tmFirstChar = font.firstChar;
+    tm.tmLastChar = font.lastChar;
+    tm.tmDefaultChar = font.defaultChar;
+    tm.tmBreakChar = font.breakChar;
+    tm.tmPitchAndFamily = font.pitchAndFamily;
+    tm.tmCharSet = font.charSet;
+    tm.tmDigitizedAspectX = 96;  // the display's resolution in dots per inch
+    tm.tmDigitizedAspectY = 96;
+    std::memcpy(metrics, &tm, sizeof tm);
+    return TRUE;
+}
