@@ -47,8 +47,8 @@ bool Heap::Init(WORD selector, WORD start, WORD end)
 {
     SegmentBytes bytes(selector);
     if (!bytes.present()) return false;
+    if (start != 0 && start < kReservedBytes) return false;  // would overlap the reserved bytes
     DWORD heapStart = start == 0 ? kReservedBytes : RoundUp4(start);
-    if (heapStart < kReservedBytes) return false;  // would overlap the reserved bytes
     if (end >= bytes.size()) return false;         // the heap must lie inside the segment
     DWORD heapEnd = (static_cast<DWORD>(end) + 1) & ~DWORD{3};
     DWORD infoBlock = kArenaHeader + kInfoSize;
