@@ -253,14 +253,14 @@ TEST_F(SelfTest, ListMgrTestSortsAndDumpsItsListFourTimes)
     std::vector<std::string> counts;
     for (const std::string& line : DebugLines()) {
         if (line.rfind("wListSize :", 0) == 0) {
-            EXPECT_EQ(line, "wListSize : 0006     ");
+            EXPECT_EQ(line, "wListSize :0006     ");
         }
         if (line.rfind("dwCount   :", 0) == 0) {
             counts.push_back(line);
         }
     }
-    EXPECT_EQ(counts, (std::vector<std::string>{"dwCount   : 0000001A ", "dwCount   : 0000001A ",
-                                                 "dwCount   : 00000019 ", "dwCount   : 0000001A "}));
+    EXPECT_EQ(counts, (std::vector<std::string>{"dwCount   :0000001A ", "dwCount   :0000001A ",
+                                                 "dwCount   :00000019 ", "dwCount   :0000001A "}));
 
     // The test leaves nothing behind: many more runs need no further data heap.
     const size_t segments = emu::GlobalSegments().size();
@@ -275,27 +275,27 @@ TEST_F(SelfTest, ListMgrTestSortsAndDumpsItsListFourTimes)
 
 TEST_F(SelfTest, ListMgrTestMeetingAnExhaustedFarHeapStopsAndFreesWhatItMade)
 {
-    // The far local heap is set up and its first data heap empty.
-    const FARPTR lpProbe = FARLOCALALLOC(LMEM_ZEROINIT, 20);
-    ASSERT_NE(lpProbe, 0u);
-    const WORD hData = SELECTOROF(lpProbe);
-    ASSERT_EQ(FARLOCALFREE(lpProbe), 0);
-    const WORD wRoom = MULTLOCALCOMPACT(hData, 0);
-
     struct Case {
-        int failingAlloc;          // the LocalAlloc call that is refused (1 = the list header)
-        bool built;                // the list was built and sorted
-        std::vector<int> dumps;    // node lines of each dump
+        int failingAlloc;        // the LocalAlloc call that is refused (1 = the list header)
+        bool built;              // the list was built and sorted
+        std::vector<int> dumps;  // node lines of each dump
     };
     const Case cases[] = {
         {1, false, {}},
-        {12, false, {}},             // the eleventh node
-        {27, false, {}},             // the last node
-        {28, true, {26, 26, 25}},    // the node inserted after the delete
+        {12, false, {}},           // the eleventh node
+        {27, false, {}},           // the last node
+        {28, true, {26, 26, 25}},  // the node inserted after the delete
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.failingAlloc);
-        debug.clear();
+        // A fresh machine each time: a refusal leaves its mark on the data heap for good.
+        Start({});
+        const FARPTR lpProbe = FARLOCALALLOC(LMEM_ZEROINIT, 20);
+        ASSERT_NE(lpProbe, 0u);
+        const WORD hData = SELECTOROF(lpProbe);
+        ASSERT_EQ(FARLOCALFREE(lpProbe), 0);
+        const WORD wRoom = MULTLOCALCOMPACT(hData, 0);
+
         // The refusal sends the request on to a new data heap, which cannot be had either.
         emu::FailNthCall("LocalAlloc", c.failingAlloc);
         emu::FailNthCall("GlobalAlloc", 1);
@@ -306,6 +306,8 @@ TEST_F(SelfTest, ListMgrTestMeetingAnExhaustedFarHeapStopsAndFreesWhatItMade)
         if (built) {
             EXPECT_STREQ(st, "abcdefghijklmnopqrstuvwxyz");
             EXPECT_FALSE(ListMgrEdit());
+        } else {
+            EXPECT_STREQ(st, "unchanged");
         }
         emu::ClearInjectedFailures();
 
