@@ -124,7 +124,9 @@ Findings Examine(WORD selector)
             f.problems.push_back("handle table chain reaches " + Hex(t) + ", which is not a table");
             break;
         }
-        if (count == 0 || it->second->size != kArenaHeader + kTableEntries + count * kEntrySize + 2)
+        DWORD exact = kArenaHeader + kTableEntries + count * kEntrySize + 2;
+        // A table may keep a few bytes more when the rest was too small to be a free block.
+        if (count == 0 || it->second->size < exact || it->second->size >= exact + kMinBlock)
             f.problems.push_back("handle table " + Hex(t) + " size does not match its count");
         for (DWORD i = 0; i < count; ++i) {
             WORD entry = static_cast<WORD>(t + kTableEntries + i * kEntrySize);
