@@ -1,0 +1,249 @@
+// Arranging an MDI client's children (tile, cascade, icons) and the icon titles of minimised ones.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/user/mdi.h"
+#include "platform/user/window.h"
+
+namespace emu::user::mdi {
+namespace {
+
+constexpr char kIconTitleClass[] = "#32772";
+
+// Children that tile and cascade arrange: shown, not minimised, not disabled when asked.
+std::vector<HWND> Arrangeable(const Client& c, bool skipDisabled)
+{
+    std::vector<HWND> out;
+    for (HWND h = GetWindow(c.client, GW_CHILD); h != 0; h = GetWindow(h, GW_HWNDNEXT)) {
+        if (std::find(c.children.begin(), c.children.end(), h) == c.children.end()) {
+            continue;
+        }
+        if (!IsWindowVisible(h) || IsIconic(h) || (skipDisabled && !IsWindowEnabled(h))) {
+            continue;
+        }
+        out.push_back(h);
+    }
+    return out;
+}
+
+bool AnyIconic(const Client& c)
+{
+    return std::any_of(c.children.begin(), c.children.end(), [](HWND h) { return IsIconic(h); });
+}
+
+void Place(HWND hwnd, int x, int y, int cx, int cy)
+{
+    MoveWindow(hwnd, static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<int16_t>(std::max(cx, 1)),
+               static_cast<int16_t>(std::max(cy, 1)), TRUE);
+}
+
+void Unmaximize(Client& c)
+{
+    if (c.maximized != 0) {
+        Restore(c, c.maximized);
+    }
+}
+
+LRESULT CALLBACK IconTitleProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    HWND owner = GetWindow(hwnd, GW_OWNER);
+    switch (message) {
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd, &ps);
+        Client* c = ClientOfChild(owner);
+        bool active = c != nullptr && c->active == owner;
+        RECT r;
+        GetClientRect(hwnd, &r);
+        FillRect(dc, &r, SysColorBrush(active ? COLOR_ACTIVECAPTION : COLOR_APPWORKSPACE));
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, GetSysColor(active ? COLOR_CAPTIONTEXT : COLOR_WINDOWTEXT));
+        char text[200] = "";
+        GetWindowText(owner, text, sizeof text);
+        DrawText(dc, text, -1, &r, DT_CENTER | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    case WM_NCHITTEST:
+        return HTCLIENT;
+    case WM_MOUSEACTIVATE:
+        return MA_NOACTIVATE;
+    case WM_LBUTTONDOWN:
+        if (Client* c = ClientOfChild(owner)) {
+            Activate(*c, owner);
+        }
+        return 0;
+    case WM_LBUTTONDBLCLK:
+        if (IsWindow(owner)) {
+            SendMessage(owner, WM_SYSCOMMAND, SC_RESTORE, 0);
+        }
+        return 0;
+    default:
+        break;
+    }
+    return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+}  // namespace
+
+void Tile(Client& c, WORD how)
+{
+    Unmaximize(c);
+    std::vector<HWND> wins = Arrangeable(c, (how & MDITILE_SKIPDISABLED) != 0);
+    if (wins.empty()) {
+        return;
+    }
+    RECT area;
+    GetClientRect(c.client, &area);
+    int width = area.right;
+    int height = area.bottom;
+    if (AnyIconic(c)) {
+        height -= GetSystemMetrics(SM_CYICONSPACING);  // leave the icon row free
+    }
+    int n = static_cast<int>(wins.size());
+    bool horizontal = (how & MDITILE_HORIZONTAL) != 0;
+    // Side by side in columns (vertical tiling), with as many rows as the square root allows;
+    // the last columns take one window more when they do not come out even.
+    int rows = std::max(1, static_cast<int>(std::sqrt(static_cast<double>(n))));
+    int cols = (n + rows - 1) / rows;
+    if (horizontal) {
+        std::swap(rows, cols);
+    }
+    int lines = horizontal ? rows : cols;
+    int k = 0;
+    for (int line = 0; line < lines; ++line) {
+        int inLine = n / lines + (line >= lines - n % lines ? 1 : 0);
+        for (int j = 0; j < inLine && k < n; ++j, ++k) {
+            if (horizontal) {
+                int y0 = height * line / lines, y1 = height * (line + 1) / lines;
+                int x0 = width * j / inLine, x1 = width * (j + 1) / inLine;
+                Place(wins[k], x0, y0, x1 - x0, y1 - y0);
+            } else {
+                int x0 = width * line / lines, x1 = width * (line + 1) / lines;
+                int y0 = height * j / inLine, y1 = height * (j + 1) / inLine;
+                Place(wins[k], x0, y0, x1 - x0, y1 - y0);
+            }
+        }
+    }
+}
+
+void Cascade(Client& c)
+{
+    Unmaximize(c);
+    std::vector<HWND> wins = Arrangeable(c, false);
+    if (wins.empty()) {
+        return;
+    }
+    RECT area;
+    GetClientRect(c.client, &area);
+    int height = area.bottom;
+    if (AnyIconic(c)) {
+        height -= GetSystemMetrics(SM_CYICONSPACING);
+    }
+    int step = GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYFRAME) - 1;
+    int n = static_cast<int>(wins.size());
+    // As many steps as leave each window at least half the client; then the cascade starts over.
+    int maxSteps = std::max(1, std::min<int>(area.right, height) / 2 / std::max(step, 1));
+    int steps = std::min(n - 1, maxSteps);
+    int cx = area.right - steps * step;
+    int cy = height - steps * step;
+    // The bottom window first, so that the active one ends on top at the last place.
+    for (int i = 0; i < n; ++i) {
+        HWND h = wins[n - 1 - i];
+        int at = i % (maxSteps + 1);
+        Place(h, at * step, at * step, cx, cy);
+        SetWindowPos(h, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
+}
+
+void ArrangeIcons(Client& c)
+{
+    RECT area;
+    GetClientRect(c.client, &area);
+    int sx = GetSystemMetrics(SM_CXICONSPACING);
+    int sy = GetSystemMetrics(SM_CYICONSPACING);
+    int perRow = std::max(1, static_cast<int>(area.right) / std::max(sx, 1));
+    int k = 0;
+    for (HWND h : c.children) {
+        if (!IsIconic(h)) {
+            continue;
+        }
+        RECT r;
+        GetWindowRect(h, &r);
+        int w = r.right - r.left, ht = r.bottom - r.top;
+        int col = k % perRow, row = k / perRow;
+        int x = col * sx + (sx - w) / 2;
+        int y = area.bottom - (row + 1) * sy + 2;
+        Place(h, x, y, w, ht);
+        PlaceIconTitle(c, h);
+        ++k;
+    }
+}
+
+void ShowIconTitle(Client& c, HWND child)
+{
+    if (c.titles.count(child) == 0) {
+        HWND client = c.client;
+        HWND title = CreateWindow(kIconTitleClass, "", WS_CHILD | WS_CLIPSIBLINGS, 0, 0, 1, 1, client, 0,
+                                  0, 0);
+        Client* again = Find(client);
+        if (title == 0 || again == nullptr) {
+            return;
+        }
+        if (Window* w = FindNonDesktop(title)) {
+            w->owner = child;
+        }
+        again->titles[child] = title;
+        PlaceIconTitle(*again, child);
+        ShowWindow(title, SW_SHOWNA);
+        return;
+    }
+    PlaceIconTitle(c, child);
+}
+
+void PlaceIconTitle(Client& c, HWND child)
+{
+    auto it = c.titles.find(child);
+    if (it == c.titles.end()) {
+        return;
+    }
+    HWND title = it->second;
+    char text[200] = "";
+    GetWindowText(child, text, sizeof text);
+    HDC dc = GetDC(title);
+    DWORD extent = GetTextExtent(dc, text, static_cast<int16_t>(std::strlen(text)));
+    ReleaseDC(title, dc);
+    int sx = GetSystemMetrics(SM_CXICONSPACING);
+    int w = std::min<int>(LOWORD(extent) + 4, sx);
+    int h = HIWORD(extent) + 2;
+    RECT icon;
+    GetWindowRect(child, &icon);
+    POINT at{icon.left, icon.bottom};
+    ScreenToClient(c.client, &at);
+    int centre = at.x + (icon.right - icon.left) / 2;
+    Place(title, centre - w / 2, at.y + 1, w, h);
+}
+
+void DropIconTitle(Client& c, HWND child)
+{
+    auto it = c.titles.find(child);
+    if (it == c.titles.end()) {
+        return;
+    }
+    HWND title = it->second;
+    c.titles.erase(it);
+    DestroyWindow(title);
+}
+
+void RegisterIconTitleClass()
+{
+    WNDCLASS wc{};
+    wc.style = CS_DBLCLKS;
+    wc.lpfnWndProc = IconTitleProc;
+    wc.hbrBackground = static_cast<HBRUSH>(COLOR_APPWORKSPACE + 1);
+    wc.lpszClassName = kIconTitleClass;
+    RegisterSystemClass(wc);
+}
+
+}  // namespace emu::user::mdi
