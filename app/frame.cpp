@@ -35,14 +35,14 @@ LRESULT MDIFrameWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         case IDM_EXIT:
             PostMessage(hwndFrame, WM_SYSCOMMAND, SC_CLOSE, 0);
             break;
-        case IDM_FARLOCAL:
+        case IDM_FARLOCALTEST:
             FarLocalTest(hwnd);
             break;
-        case IDM_LISTMGR:
+        case IDM_LISTMGRTEST:
             ListMgrTest(hwnd);
             break;
 
-        case IDM_ALLOC:
+        case IDM_ALLOCATE:
             AllocAction();
             break;
         case IDM_COMPACT:
