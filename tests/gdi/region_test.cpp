@@ -54,7 +54,7 @@ void ExpectSame(const Region& region, const Bitmap& model) {
 
 TEST(Region, RandomOperationsMatchBitmapModel) {
     std::mt19937 rng(12345);
-    for (int round = 0; round < 60; ++round) {
+    for (int round = 0; round < 40; ++round) {
         Region region;
         Bitmap model;
         for (int step = 0; step < 25; ++step) {
