@@ -6,7 +6,8 @@
 //               far and its bottom
 //   0x10..      the instance data blocks (DefineInstanceData), each from its image or zero
 //   ..          the stack (stackSize bytes, word-aligned)
-//   ..          the local heap (heapSize bytes, from a multiple of 4), set up by LocalInit
+//   ..          the local heap (at least heapSize bytes, from a multiple of 4, to the end of the
+//               segment), set up by LocalInit
 // It is a moveable segment, so the local heap may grow it up to 64 KB.
 #include "platform/kernel/globalheap.h"
 #include "platform/kernel/system.h"
@@ -37,7 +38,9 @@ InstanceLayout PlanLayout(const ModuleDefinition& module)
     const DWORD stackStart = Align(layout.dataEnd, 2);
     const DWORD stackEnd = stackStart + module.stackSize;
     const DWORD heapStart = Align(stackEnd, 4);
-    const DWORD end = module.heapSize != 0 ? heapStart + module.heapSize : stackEnd;
+    // The segment is a whole number of paragraphs, and the heap runs to its end (so it can grow
+    // the segment): it may get up to 15 bytes more than asked.
+    const DWORD end = Align(module.heapSize != 0 ? heapStart + module.heapSize : stackEnd, 16);
     if (end > memory::kMaxSegmentSize || stackEnd > 0xFFFF) {
         return InstanceLayout{};
     }

@@ -55,9 +55,10 @@ TEST_F(Instances, DataSegmentLayout)
     EXPECT_EQ(layout.stackEnd - layout.stackStart, module.stackSize);
     EXPECT_GE(layout.heapStart, layout.stackEnd);
     EXPECT_EQ(layout.heapStart % 4, 0);
-    EXPECT_EQ(layout.heapEnd - layout.heapStart + 1, module.heapSize);
-    EXPECT_EQ(layout.segmentSize, layout.heapEnd + 1u);
-    EXPECT_GE(GlobalSize(inst), layout.segmentSize);
+    EXPECT_GE(layout.heapEnd - layout.heapStart + 1, module.heapSize);
+    EXPECT_LT(layout.heapEnd - layout.heapStart + 1, module.heapSize + 16);
+    EXPECT_EQ(layout.segmentSize, layout.heapEnd + 1u);  // the heap runs to the segment's end
+    EXPECT_EQ(GlobalSize(inst), layout.segmentSize);
 
     // Reserved words: the local heap's information block, and the stack's limits.
     const WORD info = FarReadWord(MAKELP(inst, 6));
@@ -89,8 +90,14 @@ TEST_F(Instances, DataSegmentLayout)
     ASSERT_NE(tdb, nullptr);
     EXPECT_EQ(tdb->kind, emu::GlobalKind::TaskDatabase);
 
-    // The data segment may grow, but the program cannot free it under its own feet.
-    EXPECT_EQ(GlobalReAlloc(inst, 0x8000, GMEM_MOVEABLE), inst - 1);
+    // The local heap grows its data segment when it must.
+    const HLOCAL big = LocalAlloc(LMEM_MOVEABLE, 2 * module.heapSize);
+    EXPECT_NE(big, 0);
+    EXPECT_GT(GlobalSize(inst), layout.segmentSize);
+    EXPECT_TRUE(emu::CheckLocalHeap(inst).ok);
+
+    // The program may resize the data segment, but not free it under its own feet.
+    EXPECT_EQ(GlobalReAlloc(inst, 0xF000, GMEM_MOVEABLE), inst - 1);
     EXPECT_EQ(GlobalFree(inst), inst);
 }
 
