@@ -35,6 +35,7 @@ int RunAsTask(HINSTANCE instance, const std::function<int()>& body)
     if (!MakeCurrentTask(instance)) {
         return kFaultedTaskExitCode;
     }
+    const HTASK task = GetCurrentTask();
     // The caller's task is current again however the body ends.
     struct RestorePrevious {
         HINSTANCE instance;
@@ -44,11 +45,13 @@ int RunAsTask(HINSTANCE instance, const std::function<int()>& body)
         return body();
     } catch (const GeneralProtectionFault& fault) {
         FaultRecord record;
-        record.task = GetCurrentTask();
+        record.task = task;
         record.selector = fault.selector();
         record.offset = fault.offset();
         record.what = fault.what();
-        // The report (the application-error box) comes while the task still exists.
+        // The report (the application-error box) comes while the faulting task still exists and
+        // is current, whatever the body switched to.
+        MakeCurrentTask(instance);
         try {
             Reporter report = reporter();
             report(record);

@@ -243,8 +243,9 @@ TEST_F(Instances, AFaultEndsTheTaskReportsItAndLeavesOthersRunning)
         reported.push_back(f);
     });
     const int result = emu::RunAsTask(outer, [&] {
-        const int code = emu::RunAsTask(inner, [] {
+        const int code = emu::RunAsTask(inner, [&] {
             GlobalAlloc(GHND, 100);
+            emu::MakeCurrentTask(outer);  // whatever the body does, the fault is inner's
             return FarReadWord(MAKELP(0x1E47, 0x20));  // nothing there
         });
         EXPECT_EQ(emu::CurrentInstance(), outer);
