@@ -27,10 +27,16 @@
 #define GMEM_DISCARDED 0x4000
 #define GMEM_LOCKCOUNT 0x00FF
 
+// Every service takes a segment's selector where its handle is expected. A moveable segment's
+// handle is its selector - 1, a fixed one's is its selector. Sizes are rounded up to 16 bytes.
 HGLOBAL GlobalAlloc(WORD flags, DWORD bytes);
+// Keeps the selector and the contents; grown bytes are zero. GMEM_MODIFY changes flags only;
+// size 0 with GMEM_MOVEABLE discards an unlocked moveable segment.
 HGLOBAL GlobalReAlloc(HGLOBAL handle, DWORD bytes, WORD flags);
-// The far pointer of the segment's first byte; 0 on failure. A selector is taken for its handle.
+// The far pointer of the segment's first byte; 0 on failure (or when discarded). Only
+// discardable segments count locks.
 FARPTR GlobalLock(HGLOBAL handle);
+// Non-zero while the segment stays locked.
 BOOL GlobalUnlock(HGLOBAL handle);
 // 0 when freed; the handle when it was not.
 HGLOBAL GlobalFree(HGLOBAL handle);
