@@ -202,6 +202,15 @@ HINSTANCE FindOtherInstance(const std::string& moduleName, HINSTANCE excluding)
     return 0;
 }
 
+std::vector<TaskInfo> Tasks()
+{
+    std::vector<TaskInfo> list;
+    for (const auto& [handle, task] : kernel::table().tasks) {
+        list.push_back({handle, task.instance, task.module.name, task.ds});
+    }
+    return list;
+}
+
 InstanceLayout InstanceLayoutOf(HINSTANCE instance)
 {
     const kernel::Task* task = kernel::TaskOfInstance(instance);

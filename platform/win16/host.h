@@ -111,6 +111,15 @@ void DestroyInstance(HINSTANCE instance);
 // `excluding`; 0 when there is none. This is what the loader passes as hPrevInstance.
 HINSTANCE FindOtherInstance(const std::string& moduleName, HINSTANCE excluding);
 
+// The running tasks, by task handle, as a task list or heap walker shows them.
+struct TaskInfo {
+    HTASK task = 0;
+    HINSTANCE instance = 0;
+    std::string module;
+    WORD ds = 0;  // the task's DS register now
+};
+std::vector<TaskInfo> Tasks();
+
 // The layout of an instance's data segment, offsets from its start.
 struct InstanceLayout {
     WORD dataStart = 16;   // after the 16 reserved bytes

@@ -125,6 +125,13 @@ TEST_F(Instances, EachInstanceHasItsOwnDataAndEachTaskItsOwnDS)
     EXPECT_FALSE(emu::MakeCurrentTask(0x1234));
     EXPECT_EQ(emu::CurrentInstance(), a);
 
+    const auto tasks = emu::Tasks();
+    ASSERT_EQ(tasks.size(), 2u);
+    for (const auto& t : tasks) {
+        EXPECT_EQ(t.module, "Tarvel");
+        EXPECT_EQ(t.ds, t.instance == a ? privateHeap : b);
+    }
+
     // What the loader passes as hPrevInstance.
     EXPECT_EQ(emu::FindOtherInstance("TARVEL", a), b);
     EXPECT_EQ(emu::FindOtherInstance("tarvel", b), a);
