@@ -227,4 +227,34 @@ struct LocalHeapWalk {
 };
 LocalHeapWalk WalkLocalHeap(WORD selector);
 
+// ---- The window system: driving it from a host ------------------------------------------------
+
+// When GetMessage finds nothing to do and the input source can give nothing more (a test's or a
+// script's input ran dry), it calls the idle handler: true means "look again" (the handler may
+// have injected input or posted messages), false means the session's input has ended. Without a
+// handler the input has ended at once. From then on GetMessage returns 0 (a WM_QUIT whose
+// wParam is kInputEndedExitCode), so a program's message loop ends and WinMain returns that code;
+// modal loops (moving, sizing, menus, dialogs) end as if cancelled. Injecting input starts the
+// session again. Closing the desktop window ends the input the same way, with exit code 0.
+constexpr int16_t kInputEndedExitCode = 3;
+void SetIdleHandler(std::function<bool()> handler);
+bool SessionInputEnded();
+
+// The settle step: takes every injected input event and dispatches every queued message and
+// every pending paint of the current task, until nothing is left. Returns false when the task's
+// quit message is waiting (it stays queued for the program's loop) or when the messages never
+// settle (after `limit` dispatches).
+bool PumpMessages(int limit = 100000);
+
+// Input as a person would give it, queued behind earlier injected input. Screen coordinates;
+// `delayMs` moves the system's clock on first (headless displays use a virtual clock).
+void InjectMouseMove(int x, int y, DWORD delayMs = 0);
+void InjectMouseButton(int x, int y, bool down, bool right = false, DWORD delayMs = 0);
+// A click: button down and up at one place.
+void InjectClick(int x, int y, bool right = false, DWORD delayMs = 0);
+void InjectKey(WORD vk, bool down, bool shift = false, bool ctrl = false, bool alt = false);
+// A key pressed and released.
+void InjectKeyStroke(WORD vk, bool shift = false, bool ctrl = false, bool alt = false);
+void InjectChar(BYTE character);
+
 }  // namespace emu

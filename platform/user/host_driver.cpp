@@ -1,0 +1,99 @@
+// The host's hold on the window system: the idle handler, the settle step and injected input.
+#include "platform/user/window.h"
+
+namespace emu {
+
+using namespace emu::user;
+
+void SetIdleHandler(std::function<bool()> handler) { S().idle = std::move(handler); }
+
+bool SessionInputEnded() { return S().inputEnded; }
+
+bool PumpMessages(int limit)
+{
+    for (int n = 0; n < limit; ++n) {
+        if (QueueOf(RunningTask()).quit) {
+            return false;
+        }
+        MSG msg;
+        if (!PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
+            return true;
+        }
+        if (msg.message == WM_QUIT) {
+            // Leave it for the program's own loop.
+            QueueOf(RunningTask()).quit = true;
+            QueueOf(RunningTask()).quitCode = static_cast<int16_t>(msg.wParam);
+            return false;
+        }
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+    }
+    return false;
+}
+
+namespace {
+
+void Inject(display::InputEvent e, DWORD delayMs)
+{
+    if (delayMs != 0) {
+        display::AdvanceVirtualClock(delayMs);
+    }
+    e.time = display::Now();
+    State& s = S();
+    s.inputEnded = false;
+    s.injected.push_back(e);
+}
+
+display::InputEvent Mouse(display::InputKind kind, int x, int y, bool right)
+{
+    display::InputEvent e;
+    e.kind = kind;
+    e.x = x;
+    e.y = y;
+    e.button = kind == display::InputKind::MouseMove ? display::MouseButton::None
+               : right                              ? display::MouseButton::Right
+                                                    : display::MouseButton::Left;
+    return e;
+}
+
+}  // namespace
+
+void InjectMouseMove(int x, int y, DWORD delayMs) { Inject(Mouse(display::InputKind::MouseMove, x, y, false), delayMs); }
+
+void InjectMouseButton(int x, int y, bool down, bool right, DWORD delayMs)
+{
+    Inject(Mouse(down ? display::InputKind::ButtonDown : display::InputKind::ButtonUp, x, y, right), delayMs);
+}
+
+void InjectClick(int x, int y, bool right, DWORD delayMs)
+{
+    InjectMouseButton(x, y, true, right, delayMs);
+    InjectMouseButton(x, y, false, right, 0);
+}
+
+void InjectKey(WORD vk, bool down, bool shift, bool ctrl, bool alt)
+{
+    display::InputEvent e;
+    e.kind = down ? display::InputKind::KeyDown : display::InputKind::KeyUp;
+    e.vk = vk;
+    e.shift = shift;
+    e.ctrl = ctrl;
+    e.alt = alt;
+    Inject(e, 0);
+}
+
+void InjectKeyStroke(WORD vk, bool shift, bool ctrl, bool alt)
+{
+    InjectKey(vk, true, shift, ctrl, alt);
+    InjectKey(vk, false, shift, ctrl, alt);
+}
+
+void InjectChar(BYTE character)
+{
+    display::InputEvent e;
+    e.kind = display::InputKind::Char;
+    e.character = character;
+    Inject(e, 0);
+}
+
+}  // namespace emu
