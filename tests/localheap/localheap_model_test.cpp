@@ -143,7 +143,9 @@ protected:
         ASSERT_GE(LocalSize(h), bytes);
         const BYTE* data = At(OffsetOf(h), LocalSize(h));
         size_t kept = std::min<size_t>(now.content.size(), bytes);
-        ASSERT_EQ(std::memcmp(data, now.content.data(), kept), 0) << "contents lost";
+        if (kept) {
+            ASSERT_EQ(std::memcmp(data, now.content.data(), kept), 0) << "contents lost";
+        }
         if (flags & LMEM_ZEROINIT) {
             WORD from = now.discarded ? 0 : oldSize;
             for (WORD i = from; i < LocalSize(h); ++i) ASSERT_EQ(data[i], 0) << "added bytes not zero";
