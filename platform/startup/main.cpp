@@ -1,0 +1,111 @@
+// The platform's start-up code: boots the emulated machine, opens the display, makes the
+// program's instance from its module definition and runs WinMain as that task.
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/display/desktop.h"
+#include "platform/display/framebuffer.h"
+#include "platform/display/headless.h"
+#include "platform/startup/options.h"
+#include "platform/win16.h"
+
+namespace {
+
+constexpr int kNoDisplayExitCode = 2;
+constexpr int kFaultExitCode = 255;
+
+// The desktop window shows what changed before the system sleeps waiting for input.
+class PresentingInput final : public emu::display::InputSource {
+public:
+    explicit PresentingInput(emu::display::DesktopWindow& desktop) : desktop_(desktop) {}
+    bool next(emu::display::InputEvent& event, bool wait) override
+    {
+        if (wait) {
+            desktop_.present();
+        }
+        return desktop_.next(event, wait);
+    }
+
+private:
+    emu::display::DesktopWindow& desktop_;
+};
+
+// The command tail lives in the task's memory, as the program's loader would have left it.
+FARPTR PlaceCommandTail(const std::string& tail)
+{
+    HGLOBAL block = GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, static_cast<DWORD>(tail.size() + 1));
+    if (block == 0) {
+        return 0;
+    }
+    FARPTR at = GlobalLock(block);
+    if (at != 0) {
+        FarWrite(at, tail.c_str(), static_cast<DWORD>(tail.size() + 1));
+    }
+    return at;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::string program = argc > 0 ? argv[0] : "tarvel";
+    emu::startup::ParseResult parsed = emu::startup::ParseOptions(args);
+    if (!parsed.error.empty()) {
+        std::fprintf(stderr, "%s: %s\n\n%s", program.c_str(), parsed.error.c_str(),
+                     emu::startup::Usage(program).c_str());
+        return kNoDisplayExitCode;
+    }
+    const emu::startup::Options& options = parsed.options;
+    if (options.help) {
+        std::fputs(emu::startup::Usage(program).c_str(), stdout);
+        return 0;
+    }
+
+    emu::Boot();
+    emu::display::QueuedInput noInput;
+    std::unique_ptr<emu::display::DesktopWindow> desktop;
+    std::unique_ptr<PresentingInput> desktopInput;
+    if (options.headless) {
+        emu::display::StartHeadless(noInput, options.screenWidth, options.screenHeight);
+    } else {
+        emu::display::InitScreen(options.screenWidth, options.screenHeight);
+        emu::display::UseVirtualClock(false);
+        std::string error;
+        desktop = emu::display::DesktopWindow::Open(emu::display::DesktopOptions{}, error);
+        if (!desktop) {
+            std::fprintf(stderr, "%s: cannot open the display: %s\n(use --headless to run without one)\n",
+                         program.c_str(), error.empty() ? "no reason given" : error.c_str());
+            emu::Shutdown();
+            return kNoDisplayExitCode;
+        }
+        desktopInput = std::make_unique<PresentingInput>(*desktop);
+        emu::display::SetInputSource(desktopInput.get());
+    }
+
+    const emu::ModuleDefinition& module = emu::ProgramModuleDefinition();
+    HINSTANCE instance = emu::CreateInstance(module);
+    if (instance == 0) {
+        std::fprintf(stderr, "%s: not enough memory to start %s\n", program.c_str(), module.name.c_str());
+        emu::Shutdown();
+        return 1;
+    }
+    emu::AttachResources(instance, emu::ProgramResources());
+    HINSTANCE previous = emu::FindOtherInstance(module.name, instance);
+    FARPTR commandTail = PlaceCommandTail(options.commandTail);
+
+    int result = emu::RunAsTask(instance, [&]() -> int {
+        return WinMain(instance, previous, commandTail, SW_SHOWNORMAL);
+    });
+    if (desktop) {
+        desktop->present();
+    }
+    emu::display::SetInputSource(nullptr);
+    desktopInput.reset();
+    desktop.reset();
+    emu::DetachResources(instance);
+    emu::Shutdown();
+    return result == emu::kFaultedTaskExitCode ? kFaultExitCode : result;
+}

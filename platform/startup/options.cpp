@@ -1,0 +1,129 @@
+// Command-line options. Each option is one row of the table below: add new ones there.
+#include "platform/startup/options.h"
+
+#include <charconv>
+#include <functional>
+
+namespace emu::startup {
+namespace {
+
+struct OptionSpec {
+    const char* name;
+    const char* argument;  // null for a flag
+    const char* help;
+    // Takes the argument (empty for flags); returns an error text or "".
+    std::function<std::string(Options&, const std::string&)> apply;
+};
+
+bool ParseSize(const std::string& text, int& w, int& h)
+{
+    auto x = text.find_first_of("xX");
+    if (x == std::string::npos) {
+        return false;
+    }
+    auto number = [](const std::string& s, int& out) {
+        auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+        return ec == std::errc() && end == s.data() + s.size();
+    };
+    return number(text.substr(0, x), w) && number(text.substr(x + 1), h);
+}
+
+const std::vector<OptionSpec>& Table()
+{
+    static const std::vector<OptionSpec> table = {
+        {"--headless", nullptr, "run without a window: a virtual clock, no input (for scripts and tests)",
+         [](Options& o, const std::string&) {
+             o.headless = true;
+             return std::string();
+         }},
+        {"--screen", "WxH", "size of the screen in pixels (default 640x480)",
+         [](Options& o, const std::string& arg) {
+             int w = 0, h = 0;
+             if (!ParseSize(arg, w, h) || w < 320 || h < 200 || w > 4096 || h > 4096) {
+                 return std::string("--screen wants WIDTHxHEIGHT between 320x200 and 4096x4096, not \"") + arg + "\"";
+             }
+             o.screenWidth = w;
+             o.screenHeight = h;
+             return std::string();
+         }},
+        {"--help", nullptr, "show this text",
+         [](Options& o, const std::string&) {
+             o.help = true;
+             return std::string();
+         }},
+    };
+    return table;
+}
+
+}  // namespace
+
+ParseResult ParseOptions(const std::vector<std::string>& args)
+{
+    ParseResult result;
+    std::vector<std::string> rest;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const OptionSpec* spec = nullptr;
+        std::string value;
+        bool inlineValue = false;
+        for (const OptionSpec& s : Table()) {
+            std::string name = s.name;
+            if (a == name) {
+                spec = &s;
+            } else if (s.argument != nullptr && a.rfind(name + "=", 0) == 0) {
+                spec = &s;
+                value = a.substr(name.size() + 1);
+                inlineValue = true;
+            }
+            if (spec != nullptr) {
+                break;
+            }
+        }
+        if (spec == nullptr) {
+            if (a.rfind("--", 0) == 0 && a != "--") {
+                result.error = "unknown option \"" + a + "\"";
+                return result;
+            }
+            rest.push_back(a);
+            continue;
+        }
+        if (spec->argument != nullptr && !inlineValue) {
+            if (i + 1 >= args.size()) {
+                result.error = std::string(spec->name) + " needs " + spec->argument;
+                return result;
+            }
+            value = args[++i];
+        }
+        std::string error = spec->apply(result.options, value);
+        if (!error.empty()) {
+            result.error = error;
+            return result;
+        }
+    }
+    for (const std::string& r : rest) {
+        if (!result.options.commandTail.empty()) {
+            result.options.commandTail += ' ';
+        }
+        result.options.commandTail += r;
+    }
+    return result;
+}
+
+std::string Usage(const std::string& program)
+{
+    std::string text = "usage: " + program + " [options] [command tail]\n\noptions:\n";
+    for (const OptionSpec& s : Table()) {
+        std::string left = std::string("  ") + s.name + (s.argument != nullptr ? std::string(" ") + s.argument : "");
+        if (left.size() < 18) {
+            left.resize(18, ' ');
+        } else {
+            left += ' ';
+        }
+        text += left + s.help + "\n";
+    }
+    text += "\nExit code: what WinMain returns; 2 when no display can be opened or the command line is wrong;\n"
+            "3 when the session's input ran out (headless runs); 255 when the program faulted.\n";
+    return text;
+}
+
+}  // namespace emu::startup
