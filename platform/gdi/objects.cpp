@@ -92,26 +92,28 @@ HGDIOBJ StockObject(int index) {
     static std::array<HGDIOBJ, 17> stock{};
     if (index < 0 || index >= static_cast<int>(stock.size())) return 0;
     if (stock[static_cast<size_t>(index)] != 0) return stock[static_cast<size_t>(index)];
-    std::optional<GdiObject> made;
+    // Each case adds its object directly: an optional<variant> here trips the optimiser's
+    // maybe-uninitialized warning.
+    HGDIOBJ made = 0;
     switch (index) {
-        case 0: made = BrushObject{0x00FFFFFF, false}; break;  // WHITE_BRUSH
-        case 1: made = BrushObject{0x00C0C0C0, false}; break;  // LTGRAY_BRUSH
-        case 2: made = BrushObject{0x00808080, false}; break;  // GRAY_BRUSH
-        case 3: made = BrushObject{0x00404040, false}; break;  // DKGRAY_BRUSH
-        case 4: made = BrushObject{0x00000000, false}; break;  // BLACK_BRUSH
-        case 5: made = BrushObject{0, true}; break;            // NULL_BRUSH
-        case 6: made = PenObject{0, 1, 0x00FFFFFF}; break;     // WHITE_PEN
-        case 7: made = PenObject{0, 1, 0x00000000}; break;     // BLACK_PEN
-        case 8: made = PenObject{5, 1, 0}; break;              // NULL_PEN
-        case 10: made = FontObject{FontFace::OemFixed}; break;
-        case 11: made = FontObject{FontFace::AnsiFixed}; break;
-        case 12: made = FontObject{FontFace::AnsiVar}; break;
-        case 13: made = FontObject{FontFace::System}; break;
+        case 0: made = AddGdiObject(BrushObject{0x00FFFFFF, false}, true); break;  // WHITE_BRUSH
+        case 1: made = AddGdiObject(BrushObject{0x00C0C0C0, false}, true); break;  // LTGRAY_BRUSH
+        case 2: made = AddGdiObject(BrushObject{0x00808080, false}, true); break;  // GRAY_BRUSH
+        case 3: made = AddGdiObject(BrushObject{0x00404040, false}, true); break;  // DKGRAY_BRUSH
+        case 4: made = AddGdiObject(BrushObject{0x00000000, false}, true); break;  // BLACK_BRUSH
+        case 5: made = AddGdiObject(BrushObject{0, true}, true); break;            // NULL_BRUSH
+        case 6: made = AddGdiObject(PenObject{0, 1, 0x00FFFFFF}, true); break;     // WHITE_PEN
+        case 7: made = AddGdiObject(PenObject{0, 1, 0x00000000}, true); break;     // BLACK_PEN
+        case 8: made = AddGdiObject(PenObject{5, 1, 0}, true); break;              // NULL_PEN
+        case 10: made = AddGdiObject(FontObject{FontFace::OemFixed}, true); break;
+        case 11: made = AddGdiObject(FontObject{FontFace::AnsiFixed}, true); break;
+        case 12: made = AddGdiObject(FontObject{FontFace::AnsiVar}, true); break;
+        case 13: made = AddGdiObject(FontObject{FontFace::System}, true); break;
         case 14: return StockObject(13);  // DEVICE_DEFAULT_FONT: the display's own font is the system font
-        case 16: made = FontObject{FontFace::AnsiFixed}; break;  // SYSTEM_FIXED_FONT
+        case 16: made = AddGdiObject(FontObject{FontFace::AnsiFixed}, true); break;  // SYSTEM_FIXED_FONT
         default: return 0;  // 9 is unused; no palettes on this display
     }
-    stock[static_cast<size_t>(index)] = AddGdiObject(std::move(*made), true);
+    stock[static_cast<size_t>(index)] = made;
     return stock[static_cast<size_t>(index)];
 }
 
