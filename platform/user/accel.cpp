@@ -9,31 +9,29 @@ namespace {
 constexpr WORD kFirstHandle = 0x0A00;
 
 struct AcceleratorStore {
-    std::map<HACCEL, const res::AcceleratorTable*> tables;
+    std::map<HACCEL, std::vector<res::Accelerator>> tables;  // a copy: the handle outlives its set
     // A table loaded again gives the handle it got the first time, as a shared resource does.
     std::map<const res::AcceleratorTable*, HACCEL> loaded;
     WORD next = kFirstHandle;
-    bool hooked = false;
 };
 
 AcceleratorStore& Store() {
     static AcceleratorStore store;
-    if (!store.hooked) {
-        store.hooked = true;
-        AddBootHooks([] {}, [] {
-            Store().tables.clear();
-            Store().loaded.clear();
-        });
-    }
     return store;
 }
+
+[[maybe_unused]] const bool kHooked = (AddBootHooks([] {}, [] {
+                                           Store().tables.clear();
+                                           Store().loaded.clear();
+                                       }),
+                                       true);
 
 }  // namespace
 
 const std::vector<res::Accelerator>* AcceleratorEntries(HACCEL table) {
     auto& tables = Store().tables;
     auto found = tables.find(table);
-    return found == tables.end() ? nullptr : &found->second->entries;
+    return found == tables.end() ? nullptr : &found->second;
 }
 
 std::optional<WORD> MatchAccelerator(const std::vector<res::Accelerator>& entries, const MSG& msg,
@@ -59,6 +57,10 @@ std::optional<WORD> MatchAccelerator(const std::vector<res::Accelerator>& entrie
     return std::nullopt;
 }
 
+void ForgetLoadedAccelerators(const res::ResourceSet& set) {
+    for (const res::AcceleratorTable& table : set.accelerators) Store().loaded.erase(&table);
+}
+
 }  // namespace emu::user
 
 HACCEL LoadAccelerators(HINSTANCE instance, LPCSTR name) {
@@ -73,7 +75,7 @@ HACCEL LoadAccelerators(HINSTANCE instance, LPCSTR name) {
         store.next = static_cast<WORD>(store.next + 1);
     HACCEL handle = store.next;
     store.next = static_cast<WORD>(store.next + 1);
-    store.tables[handle] = table;
+    store.tables[handle] = table->entries;
     store.loaded[table] = handle;
     return handle;
 }

@@ -18,18 +18,15 @@ struct MenuStore {
     std::map<HMENU, MenuObject> menus;
     WORD next = kFirstHandle;
     DWORD changes = 0;
-    bool hooked = false;
 };
 
 MenuStore& Store() {
     static MenuStore store;
-    if (!store.hooked) {
-        store.hooked = true;
-        // Menus belong to the machine: a fresh boot starts with none.
-        AddBootHooks([] {}, [] { Store().menus.clear(); });
-    }
     return store;
 }
+
+// Menus belong to the machine: a fresh boot starts with none.
+[[maybe_unused]] const bool kHooked = (AddBootHooks([] {}, [] { Store().menus.clear(); }), true);
 
 }  // namespace
 

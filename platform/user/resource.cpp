@@ -11,18 +11,15 @@ namespace {
 
 struct Attachments {
     std::map<HINSTANCE, const res::ResourceSet*> byInstance;
-    bool hooked = false;
 };
 
 Attachments& Attached() {
     static Attachments attachments;
-    if (!attachments.hooked) {
-        attachments.hooked = true;
-        // Instances end with the machine, and their resources with them.
-        AddBootHooks([] {}, [] { Attached().byInstance.clear(); });
-    }
     return attachments;
 }
+
+// Instances end with the machine, and their resources with them.
+[[maybe_unused]] const bool kHooked = (AddBootHooks([] {}, [] { Attached().byInstance.clear(); }), true);
 
 bool EqualNoCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -88,10 +85,20 @@ namespace emu {
 
 void AttachResources(HINSTANCE instance, const res::ResourceSet& resources) {
     if (instance == 0) return;
+    DetachResources(instance);
     user::Attached().byInstance[instance] = &resources;
 }
 
-void DetachResources(HINSTANCE instance) { user::Attached().byInstance.erase(instance); }
+void DetachResources(HINSTANCE instance) {
+    auto& map = user::Attached().byInstance;
+    auto found = map.find(instance);
+    if (found == map.end()) return;
+    // The set may go away after this: what was loaded from it must not be found by its address.
+    // Handles already given out stay valid.
+    user::ForgetLoadedAccelerators(*found->second);
+    user::ForgetLoadedIcons(*found->second);
+    map.erase(found);
+}
 
 }  // namespace emu
 

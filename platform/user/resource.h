@@ -49,6 +49,11 @@ struct KeyModifiers {
 std::optional<WORD> MatchAccelerator(const std::vector<res::Accelerator>& entries, const MSG& msg,
                                      KeyModifiers modifiers);
 
+// Called when a set is detached: later loads make new handles instead of looking up ones made
+// from the set's address.
+void ForgetLoadedAccelerators(const res::ResourceSet& set);
+void ForgetLoadedIcons(const res::ResourceSet& set);
+
 // System cursors: a system cursor's handle is its IDC_ number (IDC_ARROW is 32512), so the
 // display knows which shape to draw from the handle alone.
 bool IsSystemCursor(HCURSOR cursor);

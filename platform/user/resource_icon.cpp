@@ -10,19 +10,21 @@ namespace {
 struct IconCache {
     // An icon resource loaded again gives the same icon, as a shared resource does.
     std::map<const res::IconGroup*, HICON> icons;
-    bool hooked = false;
 };
 
 IconCache& Cache() {
     static IconCache cache;
-    if (!cache.hooked) {
-        cache.hooked = true;
-        AddBootHooks([] {}, [] { Cache().icons.clear(); });
-    }
     return cache;
 }
 
+// Icons are GDI objects of the machine; a new machine makes them afresh.
+[[maybe_unused]] const bool kHooked = (AddBootHooks([] {}, [] { Cache().icons.clear(); }), true);
+
 }  // namespace
+
+void ForgetLoadedIcons(const res::ResourceSet& set) {
+    for (const res::IconGroup& group : set.icons) Cache().icons.erase(&group);
+}
 
 bool IsSystemCursor(HCURSOR cursor) {
     return (cursor >= 32512 && cursor <= 32516) || (cursor >= 32640 && cursor <= 32645);

@@ -31,6 +31,7 @@ public:
         // Conditional stack: each entry says whether its branch is taken.
         std::vector<bool> taking;
         std::vector<bool> sawElse;
+        std::vector<int> openedOn;
         auto active = [&] {
             for (bool t : taking)
                 if (!t) return false;
@@ -52,6 +53,7 @@ public:
                     bool defined = macros_.count(words[1].text) > 0;
                     taking.push_back(name == "ifdef" ? defined : !defined);
                     sawElse.push_back(false);
+                    openedOn.push_back(line);
                 } else if (name == "else") {
                     if (taking.empty() || sawElse.back()) fail("#else without #if");
                     taking.back() = !taking.back();
@@ -60,6 +62,7 @@ public:
                     if (taking.empty()) fail("#endif without #if");
                     taking.pop_back();
                     sawElse.pop_back();
+                    openedOn.pop_back();
                 } else if (!active()) {
                     // Other directives in a skipped branch are not looked at.
                 } else if (name == "define") {
@@ -83,7 +86,7 @@ public:
             Token token = lexer.Next();
             if (active()) Emit(token, 0);
         }
-        if (!taking.empty()) throw CompileError(*file, lexer.line, "missing #endif");
+        if (!taking.empty()) throw CompileError(*file, openedOn.back(), "missing #endif");
     }
 
     std::vector<Token> Take(const std::string& fileName, int line) {

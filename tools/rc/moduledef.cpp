@@ -92,6 +92,7 @@ ModuleResult ParseModuleDefinition(std::string_view text, const std::string& fil
         if (!SplitLine(line, words)) return fail("unterminated quoted string");
         if (words.empty()) continue;
         std::string keyword = words[0].quoted ? "" : UpperCase(words[0].text);
+        bool entryLine = false;
         auto size = [&](WORD& into) -> bool {
             if (words.size() != 2) return false;
             auto value = ParseUnsigned(words[1].text);
@@ -137,11 +138,13 @@ ModuleResult ParseModuleDefinition(std::string_view text, const std::string& fil
             if (words.empty()) continue;
             if (section == Section::Imports) continue;
             // An entry may follow on the same line.
-            keyword.clear();
+            entryLine = true;
         } else if (section == Section::None) {
             return fail("unknown keyword '" + words[0].text + "'");
+        } else {
+            entryLine = true;
         }
-        if (section == Section::Exports && keyword.empty()) {
+        if (section == Section::Exports && entryLine) {
             const std::string& name = words[0].text;
             if (words[0].quoted || name.empty() || !(std::isalpha(static_cast<unsigned char>(name[0])) || name[0] == '_'))
                 return fail("bad export name '" + name + "'");

@@ -112,7 +112,7 @@ private:
             return ~Primary();
         }
         if (token.kind == TokenKind::Number) return Take().number;
-        if (token.kind == TokenKind::Identifier) {
+        if (token.kind == TokenKind::Identifier && !token.IsWord("END") && !token.IsWord("BEGIN")) {
             if (auto value = BuiltinConstant(token.text)) {
                 Take();
                 return *value;
