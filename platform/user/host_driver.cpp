@@ -1,4 +1,5 @@
 // The host's hold on the window system: the idle handler, the settle step and injected input.
+#include "platform/display/framebuffer.h"
 #include "platform/user/window.h"
 
 namespace emu {
@@ -94,6 +95,31 @@ void InjectChar(BYTE character)
     e.kind = display::InputKind::Char;
     e.character = character;
     Inject(e, 0);
+}
+
+}  // namespace emu
+
+namespace emu {
+
+void StartHeadlessScreen(int width, int height)
+{
+    display::InitScreen(width, height);
+    display::UseVirtualClock(true);
+    display::SetInputSource(nullptr);
+    user::ResizeDesktop();
+}
+
+COLORREF ScreenPixel(int x, int y)
+{
+    if (!display::HasScreen()) {
+        return 0xFFFFFFFF;
+    }
+    display::Framebuffer& screen = display::Screen();
+    if (x < 0 || y < 0 || x >= screen.width() || y >= screen.height()) {
+        return 0xFFFFFFFF;
+    }
+    uint32_t p = screen.pixel(x, y);
+    return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
 }
 
 }  // namespace emu

@@ -82,6 +82,18 @@ State& S()
     return s;
 }
 
+void ResizeDesktop()
+{
+    State& s = S();
+    Window* d = Find(s.desktop);
+    if (d == nullptr || !display::HasScreen()) {
+        return;
+    }
+    d->window = {0, 0, display::Screen().width(), display::Screen().height()};
+    d->client = d->window;
+    InvalidateWholeWindow(s.desktop, true);
+}
+
 Window* Find(HWND hwnd)
 {
     if (hwnd == 0) {

@@ -224,6 +224,8 @@ HBRUSH SysColorBrush(int index);
 HBRUSH BackgroundBrush(HBRUSH classBackground);
 constexpr DWORD kDoubleClickTime = 500;
 
+// The screen changed size: the desktop window follows it and repaints everything.
+void ResizeDesktop();
 // The desktop window's procedure: it paints the screen background.
 LRESULT DesktopWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 

@@ -257,4 +257,10 @@ void InjectKey(WORD vk, bool down, bool shift = false, bool ctrl = false, bool a
 void InjectKeyStroke(WORD vk, bool shift = false, bool ctrl = false, bool alt = false);
 void InjectChar(BYTE character);
 
+// A headless screen for tests and tools: width x height pixels, the virtual clock, and no input
+// but what is injected. The desktop window takes the new size.
+void StartHeadlessScreen(int width = 640, int height = 480);
+// The colour (a COLORREF) of one pixel of the screen; 0xFFFFFFFF off the screen or without one.
+COLORREF ScreenPixel(int x, int y);
+
 }  // namespace emu
