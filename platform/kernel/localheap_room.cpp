@@ -144,7 +144,8 @@ bool Heap::growFor(DWORD need)
     WORD lastBlock = prev(end);
     DWORD have = lastBlock != first() && type(lastBlock) == kTypeFree ? blockSize(lastBlock) : 0;
     if (have >= need) return true;
-    DWORD newLast = static_cast<DWORD>(end) + (need - have);
+    // Without a free block at the end the new bytes become one, and a free block needs 8.
+    DWORD newLast = static_cast<DWORD>(end) + std::max(need - have, have ? 0 : kMinBlock);
     DWORD newSize = (newLast + kArenaHeader + 15) & ~DWORD{15};
     if (newSize > kGrowthLimit || newSize <= bytes_.size()) return false;
     if (GlobalReAlloc(bytes_.selector(), newSize, GMEM_MOVEABLE) == 0) return false;

@@ -450,6 +450,22 @@ TEST_F(LocalHeap, TheSegmentGrowsUpToItsLimitAndShrinksBack)
     ExpectSound();
 }
 
+TEST_F(LocalHeap, ALockedLastBlockGrowsInPlaceByAnyAmount)
+{
+    LocalFree(LocalAlloc(LMEM_MOVEABLE, 1));  // the handle table comes first
+    HLOCAL h = LocalAlloc(LMEM_MOVEABLE, static_cast<WORD>(LocalCompact(1) - 4));
+    ASSERT_NE(h, 0);
+    WORD offset = LocalLock(h);
+    ASSERT_EQ(LocalCompact(1), 0) << "the block should take the whole free end";
+    for (int step = 0; step < 40; ++step) {
+        WORD size = LocalSize(h);
+        ASSERT_EQ(LocalReAlloc(h, static_cast<WORD>(size + 1 + step % 5), LMEM_MOVEABLE), h);
+        ASSERT_GT(LocalSize(h), size);
+        ASSERT_EQ(OffsetOf(h), offset);
+        ASSERT_TRUE(emu::CheckLocalHeap(sel).ok) << "step " << step << ": " << Problems(sel);
+    }
+}
+
 TEST_F(LocalHeap, AnInstanceHeapSitsBehindItsStackAndStillGrows)
 {
     HINSTANCE instance = emu::CreateInstance(emu::ModuleDefinition{});
