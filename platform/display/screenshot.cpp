@@ -19,6 +19,10 @@ using File = std::unique_ptr<FILE, FileCloser>;
 
 namespace {
 
+// libpng's own handlers print to the terminal; the caller learns of a failure by the result.
+void QuietError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void QuietWarning(png_structp, png_const_charp) {}
+
 // libpng reports errors by longjmp, so everything that changes after setjmp lives behind a
 // pointer: locals would have no defined value after the jump.
 struct WriteJob {
@@ -86,7 +90,7 @@ bool SavePng(const Framebuffer& picture, const std::string& path) {
     const std::string temporary = path + ".part";
     File file(std::fopen(temporary.c_str(), "wb"));
     if (!file) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, QuietError, QuietWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     WriteJob job{&picture, std::vector<png_byte>(static_cast<size_t>(picture.width()) * 3)};
     if (info) WritePng(png, info, file.get(), &job);
@@ -112,7 +116,7 @@ std::optional<Framebuffer> LoadPng(const std::string& path) {
     if (!file) return std::nullopt;
     png_byte signature[8];
     if (std::fread(signature, 1, 8, file.get()) != 8 || png_sig_cmp(signature, 0, 8) != 0) return std::nullopt;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, QuietError, QuietWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     ReadJob job;
     if (info) ReadPng(png, info, file.get(), &job);

@@ -37,5 +37,7 @@ struct FontData {
 
 // Generated at build time from the font files.
 const FontData& FontDataFor(FontFace face);
+// The character of a code of the OEM code page (437) in Unicode; NUL is a space.
+uint32_t OemToUnicode(uint8_t code);
 
 }  // namespace emu::gdi

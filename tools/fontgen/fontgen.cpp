@@ -305,7 +305,12 @@ int main(int argc, char** argv) {
     for (const FaceSpec& spec : kFaces) {
         os << "        case FontFace::" << spec.enumName << ": return k" << spec.enumName << "Font;\n";
     }
-    os << "    }\n    return kSystemFont;\n}\n\n}  // namespace emu::gdi\n";
+    os << "    }\n    return kSystemFont;\n}\n\n";
+    // The OEM code page as Unicode, for text dumps of the monochrome screen.
+    const std::vector<uint32_t> oem = CodePageTable(CodePage::Oem);
+    os << "uint32_t OemToUnicode(uint8_t code) {\n    static const uint32_t table[256] = {";
+    for (size_t c = 0; c < 256; ++c) os << (c % 12 == 0 ? "\n        " : " ") << "0x" << std::hex << oem[c] << std::dec << ",";
+    os << "\n    };\n    return table[code];\n}\n\n}  // namespace emu::gdi\n";
     FT_Done_FreeType(library);
     std::ofstream file(argv[1]);
     file << os.str();
