@@ -6,6 +6,7 @@
 #include "platform/user/msgbox.h"
 
 #include <cstdio>
+#include <unistd.h>
 #include <memory>
 #include <vector>
 
@@ -219,11 +220,14 @@ std::string ApplicationErrorText(const std::string& module, WORD selector, DWORD
     return text;
 }
 
+// Each machine reports its faults with the box from the moment it boots.
+[[maybe_unused]] const bool kReporterHooked = (AddBootHooks([] { InstallApplicationErrorBox(); }, [] {}), true);
+
 void InstallApplicationErrorBox()
 {
     SetFaultReporter([](const FaultRecord& fault) {
         std::string text = ApplicationErrorText(FaultingModule(fault), fault.selector, fault.offset);
-        if (!display::HasScreen() || GetDesktopWindow() == 0) {
+        if (!display::HasScreen()) {
             std::fprintf(stderr, "Application Error: %s\n", text.c_str());
             return;
         }
@@ -234,6 +238,16 @@ void InstallApplicationErrorBox()
 }  // namespace emu::user
 
 using namespace emu::user;
+
+void MessageBeep(UINT type)
+{
+    // The machine has no speaker of its own: the terminal that started it rings its bell.
+    (void)type;
+    if (isatty(STDERR_FILENO)) {
+        std::fputc('\a', stderr);
+        std::fflush(stderr);
+    }
+}
 
 int16_t MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style)
 {
@@ -255,6 +269,8 @@ int16_t MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style)
     emu::res::DialogTemplate box;
     box.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_ABSALIGN;
     box.caption = title;
+    box.cx = 100;  // any size with room for the frame; the box is sized to its contents below
+    box.cy = 50;
     DialogProcedure procedure;
     procedure.host = [run](HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
         return MessageBoxProc(*run, dialog, message, wParam, lParam);

@@ -1,0 +1,183 @@
+// Message boxes: their layout (icon, text, a row of buttons below the text, centred; the box
+// centred on the screen) and their keys; and the application-error box of a faulting task.
+#include <cstdlib>
+
+#include "dialog_fixture.h"
+
+namespace {
+
+struct Parts {
+    HWND box = 0;
+    RECT client{};
+    RECT window{};
+    RECT text{};      // in the box's client coordinates
+    RECT icon{};      // empty when none
+    std::vector<std::pair<std::string, RECT>> buttons;
+    std::string caption;
+};
+
+RECT InClient(HWND box, HWND child)
+{
+    RECT r{};
+    GetWindowRect(child, &r);
+    POINT a{r.left, r.top}, b{r.right, r.bottom};
+    ScreenToClient(box, &a);
+    ScreenToClient(box, &b);
+    return RECT{a.x, a.y, b.x, b.y};
+}
+
+// Takes the open message box (the active window) apart through the public calls.
+Parts Inspect()
+{
+    Parts p;
+    p.box = GetActiveWindow();
+    GetClientRect(p.box, &p.client);
+    GetWindowRect(p.box, &p.window);
+    char caption[128] = {};
+    GetWindowText(p.box, caption, sizeof caption);
+    p.caption = caption;
+    for (HWND c = GetWindow(p.box, GW_CHILD); c != 0; c = GetWindow(c, GW_HWNDNEXT)) {
+        auto code = static_cast<WORD>(SendMessage(c, WM_GETDLGCODE, 0, 0));
+        char text[256] = {};
+        GetWindowText(c, text, sizeof text);
+        if (code & DLGC_BUTTON) {
+            p.buttons.emplace_back(text, InClient(p.box, c));
+        } else if ((GetWindowLong(c, GWL_STYLE) & 0x0F) == SS_ICON) {
+            p.icon = InClient(p.box, c);
+        } else {
+            p.text = InClient(p.box, c);
+        }
+    }
+    std::sort(p.buttons.begin(), p.buttons.end(),
+              [](const auto& a, const auto& b) { return a.second.left < b.second.left; });
+    return p;
+}
+
+class MessageBoxTest : public DialogTest {};
+
+TEST_F(MessageBoxTest, ButtonSitsBelowTheTextCentredAndTheBoxIsCentredOnTheScreen)
+{
+    Parts p;
+    Script({[&] {
+        p = Inspect();
+        emu::InjectKeyStroke(VK_RETURN);
+    }});
+    int16_t result = MessageBox(0, "Cannot Access Arena Handle", "Error", MB_ICONEXCLAMATION);
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(p.caption, "Error");
+    ASSERT_EQ(p.buttons.size(), 1u);
+    EXPECT_EQ(p.buttons[0].first, "OK");
+    const RECT& ok = p.buttons[0].second;
+    EXPECT_GE(ok.top, p.text.bottom);
+    EXPECT_GE(ok.top, p.icon.bottom);
+    EXPECT_LE(std::abs((ok.left + ok.right) - p.client.right), 1);
+    // The icon stands left of the text, both inside the box.
+    EXPECT_EQ(p.icon.right - p.icon.left, GetSystemMetrics(SM_CXICON));
+    EXPECT_LE(p.icon.right, p.text.left);
+    EXPECT_LE(p.text.right, p.client.right);
+    EXPECT_LE(ok.bottom, p.client.bottom);
+    int screenW = GetSystemMetrics(SM_CXSCREEN);
+    int screenH = GetSystemMetrics(SM_CYSCREEN);
+    EXPECT_LE(std::abs((p.window.left + p.window.right) - screenW), 1);
+    EXPECT_LE(std::abs((p.window.top + p.window.bottom) - screenH), 1);
+    EXPECT_FALSE(IsWindow(p.box));
+}
+
+TEST_F(MessageBoxTest, LineBreaksMakeLinesAndTheBoxGrowsWithTheText)
+{
+    Parts one, three;
+    Script({
+        [&] { one = Inspect(); emu::InjectKeyStroke(VK_RETURN); },
+        [&] { three = Inspect(); emu::InjectKeyStroke(VK_RETURN); },
+    });
+    MessageBox(0, "a", "Sort Results", MB_ICONHAND);
+    MessageBox(0, "first line\nsecond line\nthe third and longest line", "Sort Results", MB_ICONHAND);
+    TEXTMETRIC tm{};
+    HDC dc = GetDC(0);
+    GetTextMetrics(dc, &tm);
+    int longest = LOWORD(GetTextExtent(dc, "the third and longest line", 26));
+    ReleaseDC(0, dc);
+    EXPECT_EQ(three.text.bottom - three.text.top, 3 * tm.tmHeight);
+    EXPECT_GE(three.text.right - three.text.left, longest);
+    EXPECT_GT(three.client.bottom, one.client.bottom);
+    EXPECT_GE(three.buttons.at(0).second.top, three.text.bottom);
+}
+
+struct KeyCase {
+    const char* what;
+    UINT style;
+    std::vector<WORD> keys;
+    int16_t result;
+    std::vector<std::string> labels;
+};
+
+class MessageBoxKeysTest : public MessageBoxTest, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(MessageBoxKeysTest, KeysChooseAButton)
+{
+    const KeyCase& c = GetParam();
+    std::vector<std::string> labels;
+    Script({
+        [&] {
+            for (const auto& b : Inspect().buttons) {
+                labels.push_back(b.first);
+            }
+            for (WORD vk : c.keys) {
+                emu::InjectKeyStroke(vk);
+            }
+        },
+        [&] { EndDialog(GetActiveWindow(), 99); },  // still open: the keys chose nothing
+    });
+    EXPECT_EQ(MessageBox(0, "Question?", "Box", c.style), c.result) << c.what;
+    EXPECT_EQ(labels, c.labels) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MessageBoxes, MessageBoxKeysTest,
+    ::testing::Values(KeyCase{"Enter on OK", MB_OK, {VK_RETURN}, IDOK, {"OK"}},
+                      KeyCase{"Esc with only OK", MB_OK, {VK_ESCAPE}, IDOK, {"OK"}},
+                      KeyCase{"Space on OK", MB_OK | MB_ICONHAND, {VK_SPACE}, IDOK, {"OK"}},
+                      KeyCase{"Esc with Cancel", MB_OKCANCEL, {VK_ESCAPE}, IDCANCEL, {"OK", "Cancel"}},
+                      KeyCase{"Tab then Enter", MB_OKCANCEL, {VK_TAB, VK_RETURN}, IDCANCEL, {"OK", "Cancel"}},
+                      KeyCase{"Enter on Yes", MB_YESNO | MB_ICONQUESTION, {VK_RETURN}, IDYES, {"&Yes", "&No"}},
+                      KeyCase{"N for No", MB_YESNO, {'N'}, IDNO, {"&Yes", "&No"}},
+                      KeyCase{"Esc without Cancel does nothing", MB_YESNO, {VK_ESCAPE}, 99, {"&Yes", "&No"}}));
+
+TEST_F(MessageBoxTest, AClickOnTheButtonChoosesIt)
+{
+    Script({[&] {
+        Parts p = Inspect();
+        HWND cancel = GetDlgItem(p.box, IDCANCEL);
+        RECT r{};
+        GetWindowRect(cancel, &r);
+        emu::InjectClick((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    }});
+    EXPECT_EQ(MessageBox(0, "Go on?", "Box", MB_OKCANCEL), IDCANCEL);
+}
+
+TEST_F(MessageBoxTest, AFaultInATaskShowsTheApplicationErrorBox)
+{
+    Parts p;
+    std::string text;
+    Script({[&] {
+        p = Inspect();
+        HWND box = p.box;
+        for (HWND c = GetWindow(box, GW_CHILD); c != 0; c = GetWindow(c, GW_HWNDNEXT)) {
+            if (!(SendMessage(c, WM_GETDLGCODE, 0, 0) & DLGC_BUTTON) && (GetWindowLong(c, GWL_STYLE) & 0x0F) != SS_ICON) {
+                text = TextOf(c);
+            }
+        }
+        emu::InjectKeyStroke(VK_RETURN);
+    }});
+    int code = emu::RunAsTask(instance, [] {
+        FarReadWord(MAKELP(0x0F77, 0x0010));  // a selector that names nothing
+        return 0;
+    });
+    EXPECT_EQ(code, emu::kFaultedTaskExitCode);
+    EXPECT_EQ(p.caption, "Application Error");
+    EXPECT_NE(text.find("General Protection Fault"), std::string::npos) << text;
+    EXPECT_NE(text.find("0F77:0010"), std::string::npos) << text;
+    EXPECT_NE(p.icon.right, 0);
+}
+
+}  // namespace
