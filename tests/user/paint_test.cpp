@@ -1,0 +1,152 @@
+// Painting and clipping: what a move, a hide or a destroy uncovers is repainted, only the visible
+// part of a window is drawn, and the frame shows the active window in the caption colours.
+#include "user_fixture.h"
+
+namespace {
+
+constexpr COLORREF kRed = RGB(255, 0, 0);
+constexpr COLORREF kGreen = RGB(0, 255, 0);
+
+TEST_F(UserTest, OnlyTheVisiblePartOfACoveredWindowIsDrawn)
+{
+    HWND below = Paper(50, 50, 200, 150, kRed);
+    HWND above = Paper(150, 100, 200, 150, kGreen);
+    emu::PumpMessages();
+    EXPECT_EQ(emu::ScreenPixel(200, 150), kGreen);  // inside both: the one above shows
+    InvalidateRect(below, nullptr, TRUE);
+    emu::PumpMessages();
+    EXPECT_EQ(emu::ScreenPixel(200, 150), kGreen);  // the repaint below did not draw over it
+    EXPECT_EQ(emu::ScreenPixel(100, 100), kRed);
+    EXPECT_EQ(emu::ScreenPixel(5, 5), GetSysColor(COLOR_BACKGROUND));
+    (void)above;
+}
+
+TEST_F(UserTest, MovingAWindowAwayInvalidatesWhatItUncovers)
+{
+    HWND below = Paper(50, 50, 200, 150, kRed);
+    HWND above = Paper(150, 100, 200, 150, kGreen);
+    emu::PumpMessages();
+    Paints().clear();
+    MoveWindow(above, 400, 300, 200, 150, TRUE);
+    // What of `below`'s client area was under `above` is now its update region.
+    RECT update;
+    ASSERT_TRUE(GetUpdateRect(below, &update, FALSE));
+    POINT origin{0, 0};
+    ClientToScreen(below, &origin);
+    RECT belowClient;
+    GetClientRect(below, &belowClient);
+    EXPECT_EQ(update.left, 150 - origin.x);
+    EXPECT_EQ(update.top, 100 - origin.y);
+    EXPECT_EQ(update.right, belowClient.right);
+    EXPECT_EQ(update.bottom, belowClient.bottom);
+    emu::PumpMessages();
+    EXPECT_EQ(Paints()[below], 1);
+    EXPECT_EQ(Paints()[above], 1);
+    EXPECT_EQ(emu::ScreenPixel(200, 150), kRed);
+    EXPECT_EQ(emu::ScreenPixel(360, 100), GetSysColor(COLOR_BACKGROUND));  // uncovered desktop
+    EXPECT_EQ(emu::ScreenPixel(450, 380), kGreen);
+}
+
+TEST_F(UserTest, HidingAndDestroyingRepaintTheWindowsBelow)
+{
+    HWND below = Paper(50, 50, 200, 150, kRed);
+    emu::PumpMessages();
+    HWND above = Paper(100, 80, 100, 80, kGreen);
+    emu::PumpMessages();
+    EXPECT_EQ(emu::ScreenPixel(150, 120), kGreen);
+    ShowWindow(above, SW_HIDE);
+    emu::PumpMessages();
+    EXPECT_EQ(emu::ScreenPixel(150, 120), kRed);
+    ShowWindow(above, SW_SHOW);  // hiding it activated (and raised) the one below; showing raises it again
+    emu::PumpMessages();
+    EXPECT_EQ(emu::ScreenPixel(150, 120), kGreen);
+    DestroyWindow(above);
+    emu::PumpMessages();
+    EXPECT_EQ(emu::ScreenPixel(150, 120), kRed);
+    (void)below;
+}
+
+TEST_F(UserTest, ClipChildrenKeepsTheParentOffItsChildren)
+{
+    for (bool clip : {false, true}) {
+        HWND parent = Top("Paper", 20, 20, 300, 200, WS_OVERLAPPEDWINDOW | WS_VISIBLE | (clip ? WS_CLIPCHILDREN : 0));
+        SetWindowWord(parent, 0, LOWORD(kRed));
+        SetWindowWord(parent, 2, HIWORD(kRed));
+        HWND child = Child("Paper", parent, 10, 10, 60, 40);
+        SetWindowWord(child, 0, LOWORD(kGreen));
+        SetWindowWord(child, 2, HIWORD(kGreen));
+        InvalidateRect(child, nullptr, TRUE);
+        emu::PumpMessages();
+        POINT p{30, 30};
+        ClientToScreen(parent, &p);
+        EXPECT_EQ(emu::ScreenPixel(p.x, p.y), kGreen);
+        // A DC of the parent reaches into the child only without WS_CLIPCHILDREN.
+        HDC dc = GetDC(parent);
+        RECT all;
+        GetClientRect(parent, &all);
+        HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+        FillRect(dc, &all, black);
+        ReleaseDC(parent, dc);
+        EXPECT_EQ(emu::ScreenPixel(p.x, p.y), clip ? kGreen : RGB(0, 0, 0)) << "clip " << clip;
+        DestroyWindow(parent);
+    }
+}
+
+TEST_F(UserTest, CaptionShowsActiveAndInactiveColours)
+{
+    HWND a = Top("Rec", 20, 20, 200, 150);
+    HWND b = Top("Rec", 300, 20, 200, 150);
+    emu::PumpMessages();
+    // A point in each caption, past the system menu box, away from the title text.
+    auto caption = [](HWND h) {
+        RECT r = WindowRectOf(h);
+        return emu::ScreenPixel(r.left + 30, r.top + GetSystemMetrics(SM_CYFRAME) + 2);
+    };
+    EXPECT_EQ(caption(b), GetSysColor(COLOR_ACTIVECAPTION));
+    EXPECT_EQ(caption(a), GetSysColor(COLOR_INACTIVECAPTION));
+    SetActiveWindow(a);
+    emu::PumpMessages();
+    EXPECT_EQ(caption(a), GetSysColor(COLOR_ACTIVECAPTION));
+    EXPECT_EQ(caption(b), GetSysColor(COLOR_INACTIVECAPTION));
+    // The outer line of the frame is the window frame colour, the sizing border inside it the border colour.
+    RECT r = WindowRectOf(a);
+    EXPECT_EQ(emu::ScreenPixel(r.left, r.top + 50), GetSysColor(COLOR_WINDOWFRAME));
+    EXPECT_EQ(emu::ScreenPixel(r.left + 1, r.top + 50), GetSysColor(COLOR_ACTIVEBORDER));
+}
+
+TEST_F(UserTest, BeginPaintClipsToTheUpdateRegion)
+{
+    HWND h = Paper(50, 50, 200, 150, kRed);
+    emu::PumpMessages();
+    SetWindowWord(h, 0, LOWORD(kGreen));
+    SetWindowWord(h, 2, HIWORD(kGreen));
+    RECT part{0, 0, 10, 10};
+    InvalidateRect(h, &part, FALSE);
+    emu::PumpMessages();
+    POINT in{5, 5}, out{50, 50};
+    ClientToScreen(h, &in);
+    ClientToScreen(h, &out);
+    EXPECT_EQ(emu::ScreenPixel(in.x, in.y), kGreen);
+    EXPECT_EQ(emu::ScreenPixel(out.x, out.y), kRed);  // outside the update region nothing was drawn
+    ValidateRect(h, nullptr);
+    EXPECT_FALSE(GetUpdateRect(h, nullptr, FALSE));
+}
+
+TEST_F(UserTest, DrawTextAlignsAndMeasures)
+{
+    HWND h = Top("Rec", 20, 20, 300, 200);
+    emu::PumpMessages();
+    HDC dc = GetDC(h);
+    RECT calc{0, 0, 0, 0};
+    DrawText(dc, "&File", -1, &calc, DT_CALCRECT | DT_SINGLELINE);
+    RECT plain{0, 0, 0, 0};
+    DrawText(dc, "File", -1, &plain, DT_CALCRECT | DT_SINGLELINE);
+    EXPECT_EQ(calc.right, plain.right);  // the '&' takes no room
+    RECT raw{0, 0, 0, 0};
+    DrawText(dc, "&File", -1, &raw, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+    EXPECT_GT(raw.right, plain.right);
+    EXPECT_GT(calc.bottom, 0);
+    ReleaseDC(h, dc);
+}
+
+}  // namespace
