@@ -1,8 +1,6 @@
 // The arena view: the report that a heap window paints of its heap and its arena table.
 #include "app/tarvel.h"
 
-extern const char szBar[];
-
 static const char szTitle[] = "Handle  Offset   Length  Lock Count   Flags      ";
 static const char szPrint[] = "  %04u    %04X    %05u          %02X   %s";
 static const char szSum[] = "Size: %05u  Used: %05u  Free: %05u";

@@ -102,6 +102,9 @@ FARPTR LockArena(void);
 void UnlockArena(void);
 void RePaintChild(void);
 
+// The 49-hyphen rule of the arena view, which also gives a heap window its width.
+extern const char szBar[];
+
 // Arena view (arena.cpp)
 void WalkArena(HWND hwnd);
 LPCSTR ArenaStateText(WORD wFlags, WORD wHandle, WORD wOffset);
