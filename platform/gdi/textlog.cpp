@@ -1,0 +1,51 @@
+#include "platform/gdi/textlog.h"
+
+#include <map>
+
+#include "platform/kernel/system.h"
+
+namespace emu::gdi {
+namespace {
+
+std::map<HDC, std::vector<TextRun>>& Logs()
+{
+    static uint64_t generation = 0;
+    static std::map<HDC, std::vector<TextRun>> logs;
+    if (generation != kernel::BootGeneration()) {
+        logs.clear();  // device contexts of a machine that is gone
+        generation = kernel::BootGeneration();
+    }
+    return logs;
+}
+
+}  // namespace
+
+void OpenTextLog(HDC dc)
+{
+    if (dc != 0) {
+        Logs()[dc].clear();
+    }
+}
+
+std::vector<TextRun> CloseTextLog(HDC dc)
+{
+    auto& logs = Logs();
+    auto it = logs.find(dc);
+    if (it == logs.end()) {
+        return {};
+    }
+    std::vector<TextRun> runs = std::move(it->second);
+    logs.erase(it);
+    return runs;
+}
+
+void LogText(HDC dc, int x, int y, std::string_view text)
+{
+    auto& logs = Logs();
+    auto it = logs.find(dc);
+    if (it != logs.end() && !text.empty()) {
+        it->second.push_back({x, y, std::string(text)});
+    }
+}
+
+}  // namespace emu::gdi
