@@ -1,4 +1,5 @@
 #include "platform/gdi/draw.h"
+#include "platform/gdi/textlog.h"
 
 #include <string>
 
@@ -72,6 +73,7 @@ int DrawTextLine(HDC handle, int x, int y, std::string_view text, COLORREF color
     if (!dc) return 0;
     int underline = -1;
     const std::string shown = mnemonics ? StripMnemonics(text, underline) : std::string(text);
+    LogText(handle, x, y, shown);
     return PaintText(*dc, x, y, SelectedFont(handle), shown.data(), static_cast<int>(shown.size()), ToPixel(color),
                      false, 0, underline);
 }

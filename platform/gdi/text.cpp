@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/gdi/draw.h"
+#include "platform/gdi/textlog.h"
 #include "platform/gdi/font.h"
 #include "platform/gdi/paint.h"
 #include "platform/win16/gdi.h"
@@ -73,6 +74,7 @@ BOOL TextOut(HDC handle, int16_t x, int16_t y, LPCSTR text, int16_t length) {
     if (!dc || length < 0 || (length > 0 && !text)) return FALSE;
     const FontData& font = SelectedFont(handle);
     PaintText(*dc, x, y, font, text, length, ToPixel(dc->textColor), dc->bkMode == OPAQUE, ToPixel(dc->bkColor));
+    LogText(handle, x, y, std::string_view(text, static_cast<size_t>(length)));
     return TRUE;
 }
 

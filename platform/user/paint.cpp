@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/gdi/dc.h"
+#include "platform/user/painttext.h"
 #include "platform/user/window.h"
 
 namespace emu::user {
@@ -224,6 +225,7 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT ps)
     emu::gdi::Region limit = update;
     limit.offset(client.left, client.top);
     HDC dc = MakeDC(*w, false, &limit);
+    BeginPaintText(hwnd, dc);
     ps->hdc = dc;
     ps->rcPaint = emu::gdi::ToRECT(update.bounds());
     ps->fErase = TRUE;
@@ -240,6 +242,7 @@ void EndPaint(HWND hwnd, const PAINTSTRUCT* ps)
     }
     Window* w = Find(hwnd);
     if (w != nullptr && Forget(*w, ps->hdc)) {
+        EndPaintText(hwnd, ps->hdc);
         emu::gdi::DeleteDeviceContext(ps->hdc);
     }
 }
