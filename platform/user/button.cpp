@@ -53,11 +53,9 @@ void Notify(HWND hwnd, WORD code)
     }
 }
 
-void Redraw(HWND hwnd)
-{
-    InvalidateRect(hwnd, nullptr, FALSE);
-    UpdateWindow(hwnd);
-}
+// The new look is painted in turn with the rest of the screen, after the parent, whose
+// background would otherwise wipe a control painted ahead of it.
+void Redraw(HWND hwnd) { InvalidateRect(hwnd, nullptr, FALSE); }
 
 RECT Rc(int left, int top, int right, int bottom)
 {

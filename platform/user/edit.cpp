@@ -123,11 +123,9 @@ void KeepCaretVisible(HWND hwnd)
     }
 }
 
-void Redraw(HWND hwnd)
-{
-    InvalidateRect(hwnd, nullptr, FALSE);
-    UpdateWindow(hwnd);
-}
+// The new look is painted in turn with the rest of the screen, after the parent, whose
+// background would otherwise wipe a control painted ahead of it.
+void Redraw(HWND hwnd) { InvalidateRect(hwnd, nullptr, FALSE); }
 
 void Notify(HWND hwnd, WORD code)
 {

@@ -140,7 +140,6 @@ LRESULT StaticWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             SetStaticIcon(hwnd, LoadNamedIcon(hwnd, TextOf(hwnd)));
         }
         InvalidateRect(hwnd, nullptr, TRUE);
-        UpdateWindow(hwnd);
         return r;
     }
     case WM_ENABLE:
