@@ -36,10 +36,11 @@ struct FaceSpec {
 
 // tmPitchAndFamily: family in the high nibble (0x20 swiss, 0x30 modern); bit 0 set means
 // variable pitch.
-// Sizes chosen to match the VGA fonts of the time: a 16-pixel bold system font, an 8 x 12
-// terminal font, an 8 x 15 fixed ANSI font and a 13-pixel light proportional one.
+// Sizes chosen to match the VGA fonts of the time: a 16-pixel bold system font whose letters
+// average 8 pixels (dialog layouts depend on that width), an 8 x 12 terminal font, an 8 x 15
+// fixed ANSI font and a 13-pixel light proportional one.
 const FaceSpec kFaces[] = {
-    {"System", "System", "DejaVuSans-Bold.ttf", 12, 16, 13, 0, 700, CodePage::Ansi, 0x21, 0},
+    {"System", "System", "DejaVuSans-Bold.ttf", 11, 16, 13, 0, 700, CodePage::Ansi, 0x21, 0},
     {"OemFixed", "Terminal", "DejaVuSansMono.ttf", 12, 12, 10, 8, 400, CodePage::Oem, 0x30, 255},
     {"AnsiFixed", "Fixedsys", "DejaVuSansMono.ttf", 13, 15, 12, 8, 400, CodePage::Ansi, 0x30, 0},
     {"AnsiVar", "Helv", "DejaVuSans.ttf", 11, 13, 10, 0, 400, CodePage::Ansi, 0x21, 0},
