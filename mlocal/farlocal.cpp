@@ -31,9 +31,16 @@ static DWORD FarDirectoryEntries(FarPtr<FARLOCALVARS> lpVars)
     return ((DWORD)lpVars->FLEND - lpVars->FLOFFSET + 1) / FL_ENTRYSIZE;
 }
 
-static FarPtr<ARENA> FarDirectoryEntry(FarPtr<FARLOCALVARS> lpVars, DWORD dwIndex)
+// Far pointer to the first entry. The directory does not move while it is locked, so a walk
+// takes it once and steps from it.
+static FarPtr<ARENA> FarDirectory(FarPtr<FARLOCALVARS> lpVars)
 {
-    return FarPtr<ARENA>(MAKELP(lpVars->FLSEL, lpVars->FLOFFSET + dwIndex * FL_ENTRYSIZE));
+    return FarPtr<ARENA>(MAKELP(lpVars->FLSEL, lpVars->FLOFFSET));
+}
+
+static FarPtr<ARENA> FarDirectoryEntry(FarPtr<ARENA> lpFirst, DWORD dwIndex)
+{
+    return FarPtr<ARENA>(MAKELP(lpFirst.selector(), lpFirst.offset() + dwIndex * FL_ENTRYSIZE));
 }
 
 // Locks the directory and records its address; after a growth FLSIZE is its size. When the
@@ -86,7 +93,7 @@ WORD FARLOCALINIT(void)
     // The first data heap is made at once. When it cannot be had the far heap is set up all the
     // same and the first allocation makes it.
     WORD hFirst = MULTLOCALINIT(lpVars->FLSIZE);
-    FarDirectoryEntry(lpVars, 0)->HANDLE = hFirst;
+    FarDirectory(lpVars)->HANDLE = hFirst;
     return hFirst;
 }
 
@@ -107,8 +114,9 @@ FARPTR FARLOCALALLOC(WORD wFlags, WORD wSize)
         // until the first refusal; from then on heaps marked 1 are tried as well.
         BYTE bLimit = bHigh;
         DWORD dwEntries = FarDirectoryEntries(lpVars);
+        FarPtr<ARENA> lpFirst = FarDirectory(lpVars);
         for (DWORD i = 0; i < dwEntries; i++) {
-            FarPtr<ARENA> lpArena = FarDirectoryEntry(lpVars, i);
+            FarPtr<ARENA> lpArena = FarDirectoryEntry(lpFirst, i);
             if (lpArena->FULL > bLimit) {
                 continue;
             }
@@ -167,8 +175,9 @@ WORD FARLOCALFREE(FARPTR lpMem)
     // Data heaps fill the entries from the first without a gap, so the first empty entry ends
     // the search.
     DWORD dwEntries = FarDirectoryEntries(lpVars);
+    FarPtr<ARENA> lpFirst = FarDirectory(lpVars);
     for (DWORD i = 0; i < dwEntries; i++) {
-        FarPtr<ARENA> lpArena = FarDirectoryEntry(lpVars, i);
+        FarPtr<ARENA> lpArena = FarDirectoryEntry(lpFirst, i);
         WORD hEntry = lpArena->HANDLE;
         if (hEntry == 0) {
             break;
@@ -206,8 +215,9 @@ void FARLOCALCOMPACT(void)
     }
 
     DWORD dwEntries = FarDirectoryEntries(lpVars);
+    FarPtr<ARENA> lpFirst = FarDirectory(lpVars);
     for (DWORD i = 0; i < dwEntries; i++) {
-        FarPtr<ARENA> lpArena = FarDirectoryEntry(lpVars, i);
+        FarPtr<ARENA> lpArena = FarDirectoryEntry(lpFirst, i);
         WORD hData = lpArena->HANDLE;
         if (hData == 0) {
             break;
