@@ -19,6 +19,7 @@ using Sink = std::function<void(const std::string&)>;
 struct DebugTerminal {
     std::mutex mutex;
     Sink sink;
+    Sink tap;  // sees every line too, wherever the sink sends it
 };
 
 DebugTerminal& terminal()
@@ -74,6 +75,12 @@ void SetDebugSink(Sink sink)
 
 void SetDebugSinkToStdout() { SetDebugSink(WriteToStdout); }
 
+void SetDebugTap(Sink tap)
+{
+    std::lock_guard lock(terminal().mutex);
+    terminal().tap = std::move(tap);
+}
+
 bool SetDebugSinkToFile(const std::string& path)
 {
     std::shared_ptr<std::FILE> file(std::fopen(path.c_str(), "ab"), [](std::FILE* f) {
@@ -125,10 +132,15 @@ void OutputDebugString(LPCSTR text)
         return;
     }
     emu::Sink sink;
+    emu::Sink tap;
     {
         std::lock_guard lock(emu::terminal().mutex);
         sink = emu::terminal().sink ? emu::terminal().sink : emu::Sink(emu::WriteToStdout);
+        tap = emu::terminal().tap;
     }
     // Called outside the lock: a sink may itself write debug text.
     sink(text);
+    if (tap) {
+        tap(text);
+    }
 }

@@ -156,6 +156,9 @@ void DetachResources(HINSTANCE instance);
 // (the caller supplies its own "\r\n").
 void SetDebugSink(std::function<void(const std::string&)> sink);
 void SetDebugSinkToStdout();
+// Also hands every text to `tap` (a recorder), wherever the sink sends it; null removes it. Boot
+// does not remove it.
+void SetDebugTap(std::function<void(const std::string&)> tap);
 // Appends to a file; false (and the sink unchanged) when it cannot be opened.
 bool SetDebugSinkToFile(const std::string& path);
 // Opens a pseudo-terminal in raw mode and sends the debug text to it, like a serial line that a

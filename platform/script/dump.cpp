@@ -1,0 +1,323 @@
+// The state of the screen as stable text: windows, menus, what the windows' last paints drew,
+// the open dialog, the monochrome screen and the debug terminal.
+#include <algorithm>
+#include <map>
+#include <sstream>
+
+#include "platform/script/dump.h"
+#include "platform/script/script.h"
+#include "platform/user/menu.h"
+#include "platform/user/menubar.h"
+#include "platform/user/painttext.h"
+#include "platform/user/window.h"
+
+namespace emu::script {
+namespace {
+
+using user::Window;
+
+std::string Title(HWND hwnd)
+{
+    char text[256] = "";
+    GetWindowText(hwnd, text, sizeof text);
+    return text;
+}
+
+std::string ClassOf(HWND hwnd)
+{
+    Window* w = user::Find(hwnd);
+    return w != nullptr && w->cls != nullptr ? w->cls->name : "";
+}
+
+std::string Placement(HWND hwnd)
+{
+    RECT r;
+    GetWindowRect(hwnd, &r);
+    std::ostringstream out;
+    out << "at " << r.left << "," << r.top << " size " << (r.right - r.left) << "x" << (r.bottom - r.top);
+    return out.str();
+}
+
+std::vector<HWND> Children(HWND parent)
+{
+    std::vector<HWND> out;
+    for (HWND h = GetWindow(parent, GW_CHILD); h != 0; h = GetWindow(h, GW_HWNDNEXT)) {
+        out.push_back(h);
+    }
+    return out;
+}
+
+bool IsMenuPopup(HWND hwnd) { return ClassOf(hwnd) == "#32768"; }
+
+HWND MdiClientOf(HWND frame)
+{
+    for (HWND h : Children(frame)) {
+        std::string cls = ClassOf(h);
+        std::transform(cls.begin(), cls.end(), cls.begin(), [](unsigned char c) { return std::tolower(c); });
+        if (cls == "mdiclient") {
+            return h;
+        }
+    }
+    return 0;
+}
+
+std::string Quote(const std::string& s) { return "\"" + s + "\""; }
+
+std::string Shown(const std::string& text)
+{
+    std::string label = user::MenuItemDisplayText(text);
+    return label;
+}
+
+void DumpWindows(std::ostringstream& out)
+{
+    out << "== windows\n";
+    HWND active = GetActiveWindow();
+    for (HWND top : Children(GetDesktopWindow())) {
+        if (!IsWindowVisible(top) || IsMenuPopup(top)) {
+            continue;
+        }
+        out << "window " << Quote(Title(top)) << " " << Placement(top);
+        if (top == active) {
+            out << " active";
+        }
+        if (IsIconic(top)) {
+            out << " minimised";
+        }
+        if (IsZoomed(top)) {
+            out << " maximised";
+        }
+        if (!IsWindowEnabled(top)) {
+            out << " disabled";
+        }
+        out << "\n";
+        HWND client = MdiClientOf(top);
+        if (client == 0) {
+            continue;
+        }
+        HWND activeChild = LOWORD(SendMessage(client, WM_MDIGETACTIVE, 0, 0));
+        for (HWND child : Children(client)) {
+            if (GetWindow(child, GW_OWNER) != 0 || !IsWindowVisible(child)) {
+                continue;  // icon titles go with their windows
+            }
+            out << "  mdi " << Quote(Title(child)) << " " << Placement(child);
+            if (child == activeChild) {
+                out << " active";
+            }
+            if (IsIconic(child)) {
+                out << " minimised";
+            }
+            if (IsZoomed(child)) {
+                out << " maximised";
+            }
+            out << "\n";
+        }
+    }
+}
+
+std::string EntryText(const user::MenuEntry& e)
+{
+    if (e.IsSeparator()) {
+        return "-";
+    }
+    if (e.flags & MF_BITMAP) {
+        return e.IsPopup() ? "[system menu]" : "[restore]";
+    }
+    std::string s = Shown(e.text);
+    for (char& c : s) {
+        if (c == '\t') {
+            c = ' ';
+        }
+    }
+    if (e.flags & MF_CHECKED) {
+        s += " [checked]";
+    }
+    if (e.flags & (MF_GRAYED | MF_DISABLED)) {
+        s += " [grayed]";
+    }
+    return s;
+}
+
+void DumpPopup(std::ostringstream& out, const std::string& indent, HMENU popup)
+{
+    user::MenuObject* m = user::FindMenu(popup);
+    if (m == nullptr) {
+        return;
+    }
+    bool first = true;
+    for (const user::MenuEntry& e : m->entries) {
+        out << (first ? "" : " | ") << EntryText(e);
+        first = false;
+    }
+    out << "\n";
+    for (const user::MenuEntry& e : m->entries) {
+        if (e.IsPopup() && !(e.flags & MF_BITMAP)) {
+            out << indent << "  " << Shown(e.text) << ": ";
+            DumpPopup(out, indent + "  ", e.popup);
+        }
+    }
+}
+
+void DumpMenus(std::ostringstream& out)
+{
+    out << "== menus\n";
+    for (HWND top : Children(GetDesktopWindow())) {
+        if (!IsWindowVisible(top) || IsMenuPopup(top)) {
+            continue;
+        }
+        HMENU bar = GetMenu(top);
+        user::MenuObject* m = user::FindMenu(bar);
+        if (m == nullptr) {
+            continue;
+        }
+        out << "menu " << Quote(Title(top)) << ": ";
+        bool first = true;
+        for (const user::MenuEntry& e : m->entries) {
+            out << (first ? "" : " | ") << EntryText(e);
+            first = false;
+        }
+        out << "\n";
+        for (const user::MenuEntry& e : m->entries) {
+            if (e.IsPopup() && !(e.flags & MF_BITMAP)) {
+                out << "  " << Shown(e.text) << ": ";
+                DumpPopup(out, "  ", e.popup);
+            }
+        }
+    }
+    const user::menubar::TrackingState& t = user::menubar::Tracking();
+    if (t.active) {
+        out << "tracking " << Quote(Title(t.owner));
+        user::MenuObject* bar = user::FindMenu(t.bar);
+        if (bar != nullptr && t.hot >= 0 && static_cast<size_t>(t.hot) < bar->entries.size()) {
+            out << " bar entry " << Quote(Shown(bar->entries[static_cast<size_t>(t.hot)].text));
+        }
+        out << "\n";
+        for (const user::menubar::OpenPopup& p : t.popups) {
+            out << "  open popup: ";
+            DumpPopup(out, "  ", p.menu);
+        }
+    }
+}
+
+void DumpTextOf(std::ostringstream& out, HWND hwnd)
+{
+    std::vector<gdi::TextRun> runs = user::LastPaintText(hwnd);
+    if (runs.empty()) {
+        return;
+    }
+    // Lines in order of y; runs on one line in order of x, joined by a blank.
+    std::stable_sort(runs.begin(), runs.end(), [](const gdi::TextRun& a, const gdi::TextRun& b) {
+        return a.y != b.y ? a.y < b.y : a.x < b.x;
+    });
+    out << "text " << Quote(Title(hwnd)) << " (" << ClassOf(hwnd) << ")\n";
+    for (size_t i = 0; i < runs.size();) {
+        std::string line = runs[i].text;
+        size_t j = i + 1;
+        while (j < runs.size() && runs[j].y == runs[i].y) {
+            line += " " + runs[j].text;
+            ++j;
+        }
+        out << "  " << line << "\n";
+        i = j;
+    }
+}
+
+void DumpTexts(std::ostringstream& out)
+{
+    out << "== text\n";
+    for (HWND top : Children(GetDesktopWindow())) {
+        if (!IsWindowVisible(top) || IsMenuPopup(top)) {
+            continue;
+        }
+        DumpTextOf(out, top);
+        for (HWND h : user::Descendants(top)) {
+            if (user::IsVisibleOnScreen(h)) {
+                DumpTextOf(out, h);
+            }
+        }
+    }
+}
+
+void DumpDialogs(std::ostringstream& out)
+{
+    out << "== dialogs\n";
+    for (HWND top : Children(GetDesktopWindow())) {
+        if (!IsWindowVisible(top) || ClassOf(top) != "#32770") {
+            continue;
+        }
+        out << "dialog " << Quote(Title(top)) << " " << Placement(top) << (top == GetActiveWindow() ? " active" : "")
+            << "\n";
+        for (HWND c : Children(top)) {
+            if (!IsWindowVisible(c)) {
+                continue;
+            }
+            std::string cls = ClassOf(c);
+            out << "  " << cls << " " << static_cast<int16_t>(GetDlgCtrlID(c)) << " " << Quote(Title(c));
+            std::string lower = cls;
+            std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char ch) { return std::tolower(ch); });
+            if (lower == "button") {
+                LONG style = GetWindowLong(c, GWL_STYLE) & 0x0F;
+                if (style == BS_CHECKBOX || style == BS_AUTOCHECKBOX || style == BS_RADIOBUTTON ||
+                    style == BS_AUTORADIOBUTTON || style == BS_3STATE || style == BS_AUTO3STATE) {
+                    out << (SendMessage(c, BM_GETCHECK, 0, 0) != 0 ? " checked" : " unchecked");
+                } else if (style == BS_DEFPUSHBUTTON) {
+                    out << " default";
+                }
+            }
+            if (GetFocus() == c) {
+                out << " focus";
+            }
+            if (!IsWindowEnabled(c)) {
+                out << " disabled";
+            }
+            out << "\n";
+        }
+    }
+}
+
+void DumpMono(std::ostringstream& out)
+{
+    out << "== mono\n";
+    std::vector<BYTE> bytes = MonoDisplayBytes();
+    for (int row = 0; row < kMonoRows; ++row) {
+        std::string line;
+        for (int col = 0; col < kMonoColumns; ++col) {
+            size_t at = static_cast<size_t>((row * kMonoColumns + col) * 2);
+            BYTE ch = at < bytes.size() ? bytes[at] : 0;
+            line.push_back(ch < 0x20 ? ' ' : static_cast<char>(ch));
+        }
+        line.erase(line.find_last_not_of(' ') + 1);
+        out << "  " << line << "\n";
+    }
+}
+
+std::vector<std::function<std::string()>>& Extensions()
+{
+    static std::vector<std::function<std::string()>> list;
+    return list;
+}
+
+}  // namespace
+
+void AddDumpSection(std::function<std::string()> section) { Extensions().push_back(std::move(section)); }
+
+std::string DumpState(const std::vector<std::string>& debugLines)
+{
+    std::ostringstream out;
+    DumpWindows(out);
+    DumpMenus(out);
+    DumpTexts(out);
+    DumpDialogs(out);
+    DumpMono(out);
+    out << "== debug\n";
+    for (const std::string& line : debugLines) {
+        out << "  " << line << "\n";
+    }
+    for (const auto& section : Extensions()) {
+        out << section();
+    }
+    out << "== end\n";
+    return out.str();
+}
+
+}  // namespace emu::script

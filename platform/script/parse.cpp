@@ -1,0 +1,246 @@
+// Reading scripts: one command a line, '#' starts a comment line.
+#include <cctype>
+#include <charconv>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "platform/script/script.h"
+
+namespace emu::script {
+namespace {
+
+std::string Trim(const std::string& s)
+{
+    size_t a = s.find_first_not_of(" \t\r");
+    if (a == std::string::npos) {
+        return "";
+    }
+    size_t b = s.find_last_not_of(" \t\r");
+    return s.substr(a, b - a + 1);
+}
+
+std::string Lower(std::string s)
+{
+    for (char& c : s) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return s;
+}
+
+std::vector<std::string> Words(const std::string& s)
+{
+    std::vector<std::string> out;
+    std::istringstream in(s);
+    std::string w;
+    while (in >> w) {
+        out.push_back(w);
+    }
+    return out;
+}
+
+bool Number(const std::string& s, int& out, int lo, int hi)
+{
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && end == s.data() + s.size() && out >= lo && out <= hi;
+}
+
+const std::map<std::string, WORD>& KeyNames()
+{
+    static const std::map<std::string, WORD> names = {
+        {"enter", VK_RETURN}, {"return", VK_RETURN}, {"esc", VK_ESCAPE}, {"escape", VK_ESCAPE},
+        {"tab", VK_TAB}, {"space", VK_SPACE}, {"backspace", VK_BACK}, {"delete", VK_DELETE},
+        {"del", VK_DELETE}, {"insert", VK_INSERT}, {"ins", VK_INSERT}, {"home", VK_HOME}, {"end", VK_END},
+        {"pgup", VK_PRIOR}, {"pageup", VK_PRIOR}, {"pgdn", VK_NEXT}, {"pagedown", VK_NEXT}, {"up", VK_UP},
+        {"down", VK_DOWN}, {"left", VK_LEFT}, {"right", VK_RIGHT}, {"-", VK_OEM_MINUS}, {"minus", VK_OEM_MINUS},
+        {"=", VK_OEM_PLUS}, {"plus", VK_OEM_PLUS}, {"alt", VK_MENU}, {"ctrl", VK_CONTROL}, {"shift", VK_SHIFT},
+        {"f10", VK_F10},
+    };
+    return names;
+}
+
+}  // namespace
+
+std::string ParseError::Message() const { return file + ":" + std::to_string(line) + ": " + reason; }
+
+bool ParseKeySpec(const std::string& spec, KeySpec& key, std::string& reason)
+{
+    key = KeySpec{};
+    std::string rest = Lower(Trim(spec));
+    if (rest.empty()) {
+        reason = "a key is missing";
+        return false;
+    }
+    // Modifiers come first, each followed by '+'; the key itself may be '-' or '+'... so split
+    // only on a '+' that has something after it.
+    for (;;) {
+        size_t plus = rest.find('+');
+        if (plus == std::string::npos || plus + 1 >= rest.size() || plus == 0) {
+            break;
+        }
+        std::string mod = rest.substr(0, plus);
+        if (mod == "alt") {
+            key.alt = true;
+        } else if (mod == "ctrl" || mod == "control") {
+            key.ctrl = true;
+        } else if (mod == "shift") {
+            key.shift = true;
+        } else {
+            reason = "unknown modifier \"" + mod + "\" (alt, ctrl or shift)";
+            return false;
+        }
+        rest = rest.substr(plus + 1);
+    }
+    auto it = KeyNames().find(rest);
+    if (it != KeyNames().end()) {
+        key.vk = it->second;
+        return true;
+    }
+    if (rest.size() == 1 && std::isalnum(static_cast<unsigned char>(rest[0]))) {
+        key.vk = static_cast<WORD>(std::toupper(static_cast<unsigned char>(rest[0])));
+        return true;
+    }
+    int n = 0;
+    if (rest.size() >= 2 && rest[0] == 'f' && Number(rest.substr(1), n, 1, 12)) {
+        key.vk = static_cast<WORD>(VK_F1 + n - 1);
+        return true;
+    }
+    reason = "unknown key \"" + rest + "\"";
+    return false;
+}
+
+std::optional<Script> ParseScript(const std::string& file, const std::string& text, ParseError& error)
+{
+    Script script;
+    script.file = file;
+    std::istringstream in(text);
+    std::string raw;
+    int number = 0;
+    auto fail = [&](const std::string& why) {
+        error = ParseError{file, number, why};
+        return std::nullopt;
+    };
+    while (std::getline(in, raw)) {
+        ++number;
+        std::string line = Trim(raw);
+        if (line.empty() || line[0] == '#') {
+            continue;
+        }
+        size_t space = line.find_first_of(" \t");
+        std::string verb = Lower(line.substr(0, space));
+        std::string arg = space == std::string::npos ? "" : Trim(line.substr(space + 1));
+        Command c;
+        c.line = number;
+        std::vector<std::string> words = Words(arg);
+        if (verb == "key") {
+            std::string reason;
+            if (words.size() != 1 || !ParseKeySpec(words[0], c.key, reason)) {
+                return fail(words.size() != 1 ? "key wants one key, like alt+h or enter" : reason);
+            }
+            c.op = Op::Key;
+        } else if (verb == "type") {
+            if (arg.empty()) {
+                return fail("type wants the text to type");
+            }
+            for (char ch : arg) {
+                if (static_cast<unsigned char>(ch) < 0x20) {
+                    return fail("type takes printable characters only");
+                }
+            }
+            c.op = Op::Type;
+            c.text = arg;
+        } else if (verb == "click" || verb == "dblclick" || verb == "drag") {
+            bool drag = verb == "drag";
+            size_t want = drag ? 4 : 2;
+            if (!words.empty() && Lower(words.back()) == "right") {
+                c.right = true;
+                words.pop_back();
+            }
+            if (words.size() != want) {
+                return fail(verb + (drag ? " wants X1 Y1 X2 Y2 [right]" : " wants X Y [right]"));
+            }
+            int v[4] = {};
+            for (size_t i = 0; i < want; ++i) {
+                if (!Number(words[i], v[i], -32768, 32767)) {
+                    return fail("\"" + words[i] + "\" is not a screen coordinate");
+                }
+            }
+            c.x1 = v[0];
+            c.y1 = v[1];
+            c.x2 = v[2];
+            c.y2 = v[3];
+            c.op = drag ? Op::Drag : verb == "click" ? Op::Click : Op::DoubleClick;
+        } else if (verb == "menu") {
+            std::string part;
+            std::istringstream parts(arg);
+            while (std::getline(parts, part, '>')) {
+                part = Trim(part);
+                if (part.empty()) {
+                    return fail("menu wants entries separated by '>', like: menu Heap > New Heap");
+                }
+                c.path.push_back(part);
+            }
+            if (c.path.empty()) {
+                return fail("menu wants entries separated by '>', like: menu Heap > New Heap");
+            }
+            c.op = Op::Menu;
+        } else if (verb == "button") {
+            if (arg.empty()) {
+                return fail("button wants the text of a control, like: button OK");
+            }
+            c.op = Op::Button;
+            c.text = arg;
+        } else if (verb == "wait") {
+            int ms = 0;
+            if (words.size() != 1 || !Number(words[0], ms, 0, 3600000)) {
+                return fail("wait wants milliseconds, from 0 to 3600000");
+            }
+            c.op = Op::Wait;
+            c.ms = static_cast<DWORD>(ms);
+        } else if (verb == "screenshot" || verb == "monoshot") {
+            if (arg.empty()) {
+                return fail(verb + " wants a file name ending in .png");
+            }
+            if (arg.size() < 4 || Lower(arg.substr(arg.size() - 4)) != ".png") {
+                return fail(verb + " wants a file name ending in .png");
+            }
+            c.op = verb == "screenshot" ? Op::Screenshot : Op::MonoShot;
+            c.text = arg;
+        } else if (verb == "dump") {
+            if (!arg.empty()) {
+                return fail("dump takes nothing after it");
+            }
+            c.op = Op::Dump;
+        } else if (verb == "expect") {
+            if (arg.empty()) {
+                return fail("expect wants the text to look for");
+            }
+            c.op = Op::Expect;
+            c.text = arg;
+        } else {
+            return fail("unknown command \"" + verb +
+                        "\" (key, type, click, dblclick, drag, menu, button, wait, screenshot, monoshot, dump, "
+                        "expect)");
+        }
+        script.commands.push_back(std::move(c));
+    }
+    return script;
+}
+
+std::optional<Script> LoadScript(const std::string& path, ParseError& error)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = ParseError{path, 0, "cannot read the script"};
+        return std::nullopt;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) {
+        error = ParseError{path, 0, "cannot read the script"};
+        return std::nullopt;
+    }
+    return ParseScript(path, text.str(), error);
+}
+
+}  // namespace emu::script

@@ -1,0 +1,309 @@
+// Carrying out a script, one step each time the system has settled.
+#include <algorithm>
+#include <cctype>
+
+#include "platform/display/input.h"
+#include "platform/display/screenshot.h"
+#include "platform/script/mono.h"
+#include "platform/script/script.h"
+#include "platform/user/menu.h"
+#include "platform/user/menubar.h"
+#include "platform/user/window.h"
+
+namespace emu::script {
+namespace {
+
+// Between the button events of a click, and between the two clicks of a double click.
+constexpr DWORD kClickGapMs = 30;
+// Rounds of closing the program at the end before the session's input is ended outright.
+constexpr int kClosingRounds = 40;
+
+std::string Lower(std::string s)
+{
+    for (char& c : s) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return s;
+}
+
+// A menu entry's or control's text as a person reads it: no '&', no shortcut after a tab.
+std::string Label(const std::string& text)
+{
+    std::string shown = user::MenuItemDisplayText(text);
+    size_t tab = shown.find('\t');
+    if (tab != std::string::npos) {
+        shown.erase(tab);
+    }
+    while (!shown.empty() && shown.back() == ' ') {
+        shown.pop_back();
+    }
+    return shown;
+}
+
+bool SameLabel(const std::string& text, const std::string& wanted)
+{
+    return Label(text) == wanted || Lower(Label(text)) == Lower(wanted);
+}
+
+void ClickAt(int x, int y, bool right)
+{
+    InjectMouseMove(x, y, kClickGapMs);
+    InjectClick(x, y, right, kClickGapMs);
+}
+
+POINT Centre(const gdi::Rect& r) { return {static_cast<int16_t>((r.left + r.right) / 2), static_cast<int16_t>((r.top + r.bottom) / 2)}; }
+
+// The program's main window: its first shown top-level window that nobody owns.
+HWND MainWindow()
+{
+    HINSTANCE instance = CurrentInstance();
+    for (HWND h = GetWindow(GetDesktopWindow(), GW_CHILD); h != 0; h = GetWindow(h, GW_HWNDNEXT)) {
+        if (GetWindowWord(h, GWW_HINSTANCE) == instance && GetWindow(h, GW_OWNER) == 0 && IsWindowVisible(h)) {
+            return h;
+        }
+    }
+    return 0;
+}
+
+// The window whose menu bar a person would use: the active window if it has one, else the
+// program's main window.
+HWND MenuWindow()
+{
+    HWND active = GetActiveWindow();
+    if (active != 0 && GetMenu(active) != 0) {
+        return active;
+    }
+    return MainWindow();
+}
+
+std::string Choices(HMENU menu)
+{
+    std::string out;
+    if (user::MenuObject* m = user::FindMenu(menu)) {
+        for (const user::MenuEntry& e : m->entries) {
+            if (e.IsSeparator() || (e.flags & MF_BITMAP)) {
+                continue;
+            }
+            out += (out.empty() ? "" : ", ") + ("\"" + Label(e.text) + "\"");
+        }
+    }
+    return out.empty() ? "nothing" : out;
+}
+
+// Every control of a window and of its descendants, for `button`.
+void CollectControls(HWND parent, std::vector<HWND>& out)
+{
+    for (HWND h = GetWindow(parent, GW_CHILD); h != 0; h = GetWindow(h, GW_HWNDNEXT)) {
+        if (IsWindowVisible(h)) {
+            out.push_back(h);
+            CollectControls(h, out);
+        }
+    }
+}
+
+std::string WindowText(HWND hwnd)
+{
+    char text[256] = "";
+    GetWindowText(hwnd, text, sizeof text);
+    return text;
+}
+
+}  // namespace
+
+Runner::Runner(Script script, std::function<void(const std::string&)> out)
+    : script_(std::move(script)), out_(std::move(out))
+{
+}
+
+void Runner::RecordDebugText(const std::string& text)
+{
+    for (char c : text) {
+        if (c == '\n') {
+            debugLines_.push_back(partialLine_);
+            partialLine_.clear();
+        } else if (c != '\r') {
+            partialLine_.push_back(c);
+        }
+    }
+}
+
+void Runner::Fail(Outcome why, const Command& c, const std::string& message)
+{
+    outcome_ = why;
+    failure_ = script_.file + ":" + std::to_string(c.line) + ": " + message;
+    pending_.clear();
+    next_ = script_.commands.size();
+}
+
+bool Runner::Idle()
+{
+    if (outcome_ == Outcome::ExpectFailed || outcome_ == Outcome::StepFailed) {
+        return false;
+    }
+    if (!pending_.empty()) {
+        std::function<bool()> step = std::move(pending_.front());
+        pending_.erase(pending_.begin());
+        step();
+        return outcome_ == Outcome::Running || outcome_ == Outcome::Finished;
+    }
+    if (next_ < script_.commands.size()) {
+        current_ = &script_.commands[next_++];
+        Step(*current_);
+        return outcome_ == Outcome::Running;
+    }
+    outcome_ = Outcome::Finished;
+    return CloseProgram();
+}
+
+bool Runner::CloseProgram()
+{
+    // As the Exit command would: close the program's main window, once nothing modal is open.
+    ++closing_;
+    if (closing_ > kClosingRounds) {
+        return false;
+    }
+    if (user::menubar::Tracking().active) {
+        InjectKeyStroke(VK_ESCAPE);
+        return true;
+    }
+    HWND main = MainWindow();
+    if (main == 0) {
+        return false;
+    }
+    HWND active = GetActiveWindow();
+    if (!IsWindowEnabled(main) && active != 0 && active != main) {
+        InjectKeyStroke(VK_ESCAPE);  // a dialog or message box is open: cancel it
+        return true;
+    }
+    if (closing_ == 1 || (closing_ % 10) == 0) {
+        PostMessage(main, WM_SYSCOMMAND, SC_CLOSE, 0);
+    }
+    return true;
+}
+
+bool Runner::Step(const Command& c)
+{
+    switch (c.op) {
+    case Op::Key:
+        InjectKeyStroke(c.key.vk, c.key.shift, c.key.ctrl, c.key.alt);
+        return true;
+    case Op::Type:
+        for (char ch : c.text) {
+            InjectChar(static_cast<BYTE>(ch));
+        }
+        return true;
+    case Op::Click:
+        ClickAt(c.x1, c.y1, c.right);
+        return true;
+    case Op::DoubleClick:
+        ClickAt(c.x1, c.y1, c.right);
+        InjectClick(c.x1, c.y1, c.right, kClickGapMs);
+        return true;
+    case Op::Drag: {
+        InjectMouseMove(c.x1, c.y1, kClickGapMs);
+        InjectMouseButton(c.x1, c.y1, true, c.right, kClickGapMs);
+        constexpr int kSteps = 8;
+        for (int i = 1; i <= kSteps; ++i) {
+            InjectMouseMove(c.x1 + (c.x2 - c.x1) * i / kSteps, c.y1 + (c.y2 - c.y1) * i / kSteps, 10);
+        }
+        InjectMouseButton(c.x2, c.y2, false, c.right, kClickGapMs);
+        return true;
+    }
+    case Op::Menu: {
+        HWND hwnd = MenuWindow();
+        HMENU bar = hwnd != 0 ? GetMenu(hwnd) : 0;
+        user::MenuObject* m = user::FindMenu(bar);
+        if (m == nullptr) {
+            Fail(Outcome::StepFailed, c, "no window with a menu bar to choose \"" + c.path[0] + "\" from");
+            return false;
+        }
+        size_t index = m->entries.size();
+        for (size_t i = 0; i < m->entries.size(); ++i) {
+            if (!m->entries[i].IsSeparator() && SameLabel(m->entries[i].text, c.path[0])) {
+                index = i;
+                break;
+            }
+        }
+        std::optional<gdi::Rect> at =
+            index < m->entries.size() ? user::menubar::BarItemOnScreen(hwnd, index) : std::nullopt;
+        if (!at) {
+            Fail(Outcome::StepFailed, c, "the menu bar has no entry \"" + c.path[0] + "\" (it has " + Choices(bar) + ")");
+            return false;
+        }
+        POINT p = Centre(*at);
+        ClickAt(p.x, p.y, false);
+        // Each further entry is looked for in the popup that is open when the system has settled.
+        for (size_t k = 1; k < c.path.size(); ++k) {
+            std::string wanted = c.path[k];
+            const Command* cmd = &c;
+            pending_.push_back([this, wanted, cmd]() {
+                const auto& t = user::menubar::Tracking();
+                if (!t.active || t.popups.empty()) {
+                    Fail(Outcome::StepFailed, *cmd, "no popup is open to choose \"" + wanted + "\" from");
+                    return false;
+                }
+                const user::menubar::OpenPopup& popup = t.popups.back();
+                user::MenuObject* pm = user::FindMenu(popup.menu);
+                for (const user::menubar::ItemBox& b : popup.items) {
+                    if (pm != nullptr && b.index < pm->entries.size() && !pm->entries[b.index].IsSeparator() &&
+                        SameLabel(pm->entries[b.index].text, wanted)) {
+                        POINT q = Centre(b.rect);
+                        ClickAt(q.x, q.y, false);
+                        return true;
+                    }
+                }
+                Fail(Outcome::StepFailed, *cmd,
+                     "the open popup has no entry \"" + wanted + "\" (it has " + Choices(popup.menu) + ")");
+                return false;
+            });
+        }
+        return true;
+    }
+    case Op::Button: {
+        HWND active = GetActiveWindow();
+        std::vector<HWND> controls;
+        if (active != 0) {
+            CollectControls(active, controls);
+        }
+        for (HWND h : controls) {
+            if (SameLabel(WindowText(h), c.text)) {
+                RECT r;
+                GetWindowRect(h, &r);
+                ClickAt((r.left + r.right) / 2, (r.top + r.bottom) / 2, false);
+                return true;
+            }
+        }
+        Fail(Outcome::StepFailed, c, "the active window has no control \"" + c.text + "\"");
+        return false;
+    }
+    case Op::Wait:
+        display::AdvanceVirtualClock(c.ms);
+        return true;
+    case Op::Screenshot:
+        if (!display::SaveScreenshot(c.text)) {
+            Fail(Outcome::StepFailed, c, "cannot write the screenshot " + c.text);
+            return false;
+        }
+        return true;
+    case Op::MonoShot:
+        if (!SaveMonoScreenshot(c.text)) {
+            Fail(Outcome::StepFailed, c, "cannot write the monochrome screenshot " + c.text);
+            return false;
+        }
+        return true;
+    case Op::Dump:
+        out_(DumpState(debugLines_));
+        return true;
+    case Op::Expect: {
+        std::string state = DumpState(debugLines_);
+        if (state.find(c.text) == std::string::npos) {
+            Fail(Outcome::ExpectFailed, c, "expected \"" + c.text + "\", but the state was:\n" + state);
+            return false;
+        }
+        return true;
+    }
+    }
+    return true;
+}
+
+}  // namespace emu::script

@@ -1,0 +1,91 @@
+// Scripted sessions: a line-based script that drives the system like a person at the keyboard
+// and mouse, and a dump of what the screen shows, as stable text.
+//
+// The runner is the system's idle handler: whenever every queue is empty and every paint is done
+// (in the program's own loop or in a modal loop of a dialog, message box or menu), it carries out
+// the next step of the script. Only the files a script names are written.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/win16.h"
+
+namespace emu::script {
+
+struct KeySpec {
+    WORD vk = 0;
+    bool shift = false;
+    bool ctrl = false;
+    bool alt = false;
+};
+
+enum class Op { Key, Type, Click, DoubleClick, Drag, Menu, Button, Wait, Screenshot, MonoShot, Dump, Expect };
+
+struct Command {
+    int line = 0;
+    Op op = Op::Dump;
+    KeySpec key;
+    std::string text;               // type, button, screenshot path, expect
+    std::vector<std::string> path;  // menu: bar entry, popup entry, ...
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    bool right = false;  // mouse commands with the right button
+    DWORD ms = 0;
+};
+
+struct Script {
+    std::string file;
+    std::vector<Command> commands;
+};
+
+struct ParseError {
+    std::string file;
+    int line = 0;
+    std::string reason;
+    std::string Message() const;  // "file:line: reason"
+};
+
+// Reads a script; on failure `error` tells where and why.
+std::optional<Script> ParseScript(const std::string& file, const std::string& text, ParseError& error);
+std::optional<Script> LoadScript(const std::string& path, ParseError& error);
+// "alt+h", "ctrl+f4", "shift+tab", "alt+-", "enter", "a", ...; false with a reason when unknown.
+bool ParseKeySpec(const std::string& spec, KeySpec& key, std::string& reason);
+
+// The state as `dump` prints it. `debugLines` are the debug terminal's lines so far.
+std::string DumpState(const std::vector<std::string>& debugLines);
+
+enum class Outcome { Running, Finished, ExpectFailed, StepFailed };
+
+class Runner {
+public:
+    Runner(Script script, std::function<void(const std::string&)> out);
+
+    // The idle handler: carries out the next step; false once the session's input should end.
+    bool Idle();
+    // Lines the debug terminal received, for dumps and expectations.
+    void RecordDebugText(const std::string& text);
+
+    Outcome outcome() const { return outcome_; }
+    // What went wrong, "file:line: ..." (empty while all is well).
+    const std::string& failure() const { return failure_; }
+
+private:
+    bool Step(const Command& c);
+    bool CloseProgram();
+    void Fail(Outcome why, const Command& c, const std::string& message);
+
+    Script script_;
+    std::function<void(const std::string&)> out_;
+    size_t next_ = 0;
+    std::vector<std::function<bool()>> pending_;  // steps of the current command, run one per idle
+    const Command* current_ = nullptr;
+    std::vector<std::string> debugLines_;
+    std::string partialLine_;
+    Outcome outcome_ = Outcome::Running;
+    std::string failure_;
+    int closing_ = -1;  // idle rounds spent closing the program at the end
+};
+
+}  // namespace emu::script
