@@ -68,6 +68,8 @@ public:
     void RecordDebugText(const std::string& text);
 
     Outcome outcome() const { return outcome_; }
+    // Every command was carried out (the program may have ended on the last one).
+    bool ranToEnd() const { return next_ >= script_.commands.size() && pending_.empty(); }
     // What went wrong, "file:line: ..." (empty while all is well).
     const std::string& failure() const { return failure_; }
 

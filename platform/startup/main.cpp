@@ -2,12 +2,14 @@
 // program's instance from its module definition and runs WinMain as that task.
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/display/desktop.h"
 #include "platform/display/framebuffer.h"
 #include "platform/display/headless.h"
+#include "platform/script/script.h"
 #include "platform/startup/options.h"
 #include "platform/win16.h"
 
@@ -15,6 +17,24 @@ namespace {
 
 constexpr int kNoDisplayExitCode = 2;
 constexpr int kFaultExitCode = 255;
+constexpr int kScriptFailedExitCode = 1;
+constexpr int kScriptUnreadableExitCode = 2;
+
+// A scripted session's own exit code; the program's is reported on standard output.
+int ScriptExitCode(const emu::script::Runner& runner, int programExitCode)
+{
+    using emu::script::Outcome;
+    if (runner.outcome() == Outcome::ExpectFailed || runner.outcome() == Outcome::StepFailed) {
+        std::fprintf(stderr, "%s\n", runner.failure().c_str());
+        return kScriptFailedExitCode;
+    }
+    if (!runner.ranToEnd()) {
+        std::fprintf(stderr, "the program ended (exit code %d) before the script did\n", programExitCode);
+        return kScriptFailedExitCode;
+    }
+    std::printf("== exit code %d\n", programExitCode);
+    return 0;
+}
 
 // The desktop window shows what changed before the system sleeps waiting for input.
 class PresentingInput final : public emu::display::InputSource {
@@ -63,8 +83,39 @@ int main(int argc, char** argv)
         std::fputs(emu::startup::Usage(program).c_str(), stdout);
         return 0;
     }
+    std::unique_ptr<emu::script::Runner> runner;
+    if (!options.script.empty()) {
+        emu::script::ParseError error;
+        std::optional<emu::script::Script> script = emu::script::LoadScript(options.script, error);
+        if (!script) {
+            std::fprintf(stderr, "%s\n", error.Message().c_str());
+            return kScriptUnreadableExitCode;
+        }
+        runner = std::make_unique<emu::script::Runner>(std::move(*script), [](const std::string& text) {
+            std::fwrite(text.data(), 1, text.size(), stdout);
+            std::fflush(stdout);
+        });
+    }
 
     emu::Boot();
+    if (!options.debugFile.empty() && !emu::SetDebugSinkToFile(options.debugFile)) {
+        std::fprintf(stderr, "%s: cannot open %s for the debug terminal\n", program.c_str(), options.debugFile.c_str());
+        emu::Shutdown();
+        return kNoDisplayExitCode;
+    }
+    if (options.debugPty) {
+        std::string device = emu::OpenDebugPty();
+        if (device.empty()) {
+            std::fprintf(stderr, "%s: cannot open a pseudo-terminal for the debug terminal\n", program.c_str());
+            emu::Shutdown();
+            return kNoDisplayExitCode;
+        }
+        std::fprintf(stderr, "%s: debug terminal on %s\n", program.c_str(), device.c_str());
+    }
+    if (runner) {
+        emu::SetDebugTap([&runner](const std::string& text) { runner->RecordDebugText(text); });
+        emu::SetIdleHandler([&runner]() { return runner->Idle(); });
+    }
     emu::display::QueuedInput noInput;
     std::unique_ptr<emu::display::DesktopWindow> desktop;
     std::unique_ptr<PresentingInput> desktopInput;
@@ -106,6 +157,12 @@ int main(int argc, char** argv)
     desktopInput.reset();
     desktop.reset();
     emu::DetachResources(instance);
+    int exitCode = result == emu::kFaultedTaskExitCode ? kFaultExitCode : result;
+    if (runner) {
+        emu::SetIdleHandler(nullptr);
+        emu::SetDebugTap(nullptr);
+        exitCode = ScriptExitCode(*runner, exitCode);
+    }
     emu::Shutdown();
-    return result == emu::kFaultedTaskExitCode ? kFaultExitCode : result;
+    return exitCode;
 }

@@ -46,6 +46,28 @@ const std::vector<OptionSpec>& Table()
              o.screenHeight = h;
              return std::string();
          }},
+        {"--script", "FILE", "run headless, driven by the script FILE (see docs/scripting.md)",
+         [](Options& o, const std::string& arg) {
+             if (arg.empty()) {
+                 return std::string("--script needs a file");
+             }
+             o.script = arg;
+             o.headless = true;
+             return std::string();
+         }},
+        {"--debug-file", "FILE", "send the debug terminal's lines to FILE (appended) instead of standard output",
+         [](Options& o, const std::string& arg) {
+             if (arg.empty()) {
+                 return std::string("--debug-file needs a file");
+             }
+             o.debugFile = arg;
+             return std::string();
+         }},
+        {"--debug-pty", nullptr, "make the debug terminal a pseudo-terminal (its name is printed) for a terminal program",
+         [](Options& o, const std::string&) {
+             o.debugPty = true;
+             return std::string();
+         }},
         {"--help", nullptr, "show this text",
          [](Options& o, const std::string&) {
              o.help = true;
@@ -122,7 +144,9 @@ std::string Usage(const std::string& program)
         text += left + s.help + "\n";
     }
     text += "\nExit code: what WinMain returns; 2 when no display can be opened or the command line is wrong;\n"
-            "3 when the session's input ran out (headless runs); 255 when the program faulted.\n";
+            "3 when the session's input ran out (headless runs); 255 when the program faulted.\n"
+            "With --script: 0 when the script ran to its end, 1 when an expect (or a step) failed, 2 when the\n"
+            "script cannot be read or parsed.\n";
     return text;
 }
 

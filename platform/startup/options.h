@@ -12,6 +12,9 @@ struct Options {
     int screenWidth = 640;
     int screenHeight = 480;
     bool help = false;
+    std::string script;     // --script: run headless, driven by this script
+    std::string debugFile;  // --debug-file: the debug terminal appends to this file
+    bool debugPty = false;  // --debug-pty: the debug terminal is a pseudo-terminal
     std::string commandTail;  // what WinMain gets as lpCmdLine
 };
 
