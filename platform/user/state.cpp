@@ -79,7 +79,8 @@ State& S()
         std::memcpy(seg->bytes, &s.cookie, sizeof s.cookie);
     }
     MakeDesktop(s);
-    return s;
+    RegisterSystemClasses();
+    return *holder;
 }
 
 void ResizeDesktop()

@@ -42,6 +42,9 @@ struct WindowClass {
 
 // Registers a class that every instance finds ("MDIclient", "Button", "Edit", "Static", ...).
 ATOM RegisterSystemClass(const WNDCLASS& wc);
+// Registers every system class; the window system calls it once each time it starts. A part of
+// USER with classes of its own adds its registration there (system_classes.cpp).
+void RegisterSystemClasses();
 // The class a window of `instance` gets for the name (or integer atom): the instance's own first,
 // then the system's. Null when none.
 WindowClass* FindClass(LPCSTR name, HINSTANCE instance);

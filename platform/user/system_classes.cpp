@@ -1,0 +1,17 @@
+// The system's window classes, registered each time the window system starts (after every boot):
+// the MDI client and its icon titles, dialogs and their controls, menu popups.
+#include "platform/user/dialog.h"
+#include "platform/user/mdi.h"
+#include "platform/user/menubar.h"
+#include "platform/user/window.h"
+
+namespace emu::user {
+
+void RegisterSystemClasses()
+{
+    mdi::RegisterClasses();
+    RegisterDialogClasses();
+    menubar::RegisterPopupClass();
+}
+
+}  // namespace emu::user
