@@ -1,5 +1,7 @@
 // Stock and created objects, selection into device contexts, and a device context's colours
 // and modes.
+#include <algorithm>
+
 #include "platform/gdi/objects.h"
 #include "platform/win16/gdi.h"
 
@@ -38,7 +40,9 @@ HBRUSH CreateSolidBrush(COLORREF color) { return AddGdiObject(BrushObject{color 
 
 HPEN CreatePen(int16_t style, int16_t width, COLORREF color) {
     if (style < 0 || style > 6) return 0;  // PS_SOLID .. PS_INSIDEFRAME
-    return AddGdiObject(PenObject{style, static_cast<int16_t>(width < 1 ? 1 : width), color & 0x00FFFFFF});
+    // Wider pens than this have no use on a 640-pixel screen and would only make lines slow.
+    const int16_t penWidth = std::clamp<int16_t>(width, 1, 64);
+    return AddGdiObject(PenObject{style, penWidth, color & 0x00FFFFFF});
 }
 
 COLORREF SetBkColor(HDC handle, COLORREF color) {

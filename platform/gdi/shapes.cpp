@@ -45,8 +45,14 @@ void PaintLine(const DeviceContext& dc, const PenObject& pen, int x0, int y0, in
     const int dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;
     const int half = (pen.width - 1) / 2;
     int err = dx + dy;
+    // Steps whose pen square is off the screen are only counted, not drawn.
+    const display::Framebuffer& screen = display::Screen();
+    const Rect reach = Rect{-pen.width, -pen.width, screen.width() + pen.width, screen.height() + pen.width}.offset(
+        -dc.originX, -dc.originY);
     for (int n = 0; x0 != x1 || y0 != y1; ++n) {
-        if (PenDraws(pen.style, n)) FillPixels(dc, {x0 - half, y0 - half, x0 - half + pen.width, y0 - half + pen.width}, pixel);
+        if (PenDraws(pen.style, n) && reach.contains(x0, y0)) {
+            FillPixels(dc, {x0 - half, y0 - half, x0 - half + pen.width, y0 - half + pen.width}, pixel);
+        }
         const int e2 = 2 * err;
         if (e2 >= dy) { err += dy; x0 += sx; }
         if (e2 <= dx) { err += dx; y0 += sy; }

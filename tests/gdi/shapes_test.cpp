@@ -135,3 +135,21 @@ TEST_F(GdiTest, DamagedIconDataIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GdiTest, WideAndFarLinesStayQuickAndClipped) {
+    const HPEN wide = CreatePen(PS_SOLID, 30000, RGB(9, 9, 9));
+    ASSERT_NE(wide, 0);
+    const HGDIOBJ old = SelectObject(dc, wide);
+    MoveTo(dc, -32768, -32768);
+    ASSERT_TRUE(LineTo(dc, 32767, 32767));  // crosses the screen corner to corner
+    EXPECT_EQ(Pixel(100, 100), 0x090909u);
+    EXPECT_EQ(Pixel(130, 100), 0x090909u);  // a broad band (pens are at most 64 wide)
+    EXPECT_EQ(Pixel(319, 0), kPaper);
+    EXPECT_EQ(Pixel(0, 199), kPaper);
+    SelectObject(dc, old);
+    DeleteObject(wide);
+}
+
+}  // namespace
