@@ -1,4 +1,5 @@
 // Lines, rectangles, pattern fills, pixels and icons, pixel by pixel.
+#include <random>
 #include <vector>
 
 #include "gdi_fixture.h"
@@ -132,6 +133,17 @@ TEST_F(GdiTest, DamagedIconDataIsRefused) {
     bad = ico;
     bad[22 + 14] = 5;  // no such colour depth
     EXPECT_EQ(emu::gdi::CreateIconFromIcoFile(bad), 0);
+    // Random damage: whatever comes of it, it is read within its bytes (the sanitizers watch).
+    std::mt19937 rng(7);
+    for (int round = 0; round < 300; ++round) {
+        bad = ico;
+        for (int k = 0; k < 4; ++k) bad[rng() % 80] = static_cast<BYTE>(rng());
+        const HICON icon = emu::gdi::CreateIconFromIcoFile(bad);
+        if (icon) {
+            EXPECT_TRUE(DrawIcon(dc, 0, 0, icon));
+            EXPECT_TRUE(emu::gdi::DestroyIconObject(icon));
+        }
+    }
 }
 
 }  // namespace
