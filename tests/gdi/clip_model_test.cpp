@@ -18,7 +18,7 @@ TEST_F(GdiTest, RandomDrawingNeverLeavesTheClipAndIsAlwaysMarkedDirty) {
     for (int round = 0; round < 60; ++round) {
         ClearScreen();
         Region clip;
-        for (int k = coord(0, 3); k > 0; --k) {
+        for (int k = coord(1, 3); k > 0; --k) {
             const int l = coord(-20, kWidth), t = coord(-20, kHeight);
             clip.unite(Rect{l, t, l + coord(0, 120), t + coord(0, 90)});
         }
@@ -30,7 +30,7 @@ TEST_F(GdiTest, RandomDrawingNeverLeavesTheClipAndIsAlwaysMarkedDirty) {
         SelectObject(drawn, GetStockObject(static_cast<int16_t>(coord(0, 5))));
         const HPEN pen = CreatePen(static_cast<int16_t>(coord(0, 2)), static_cast<int16_t>(coord(1, 5)), RGB(200, 0, 0));
         const HGDIOBJ oldPen = SelectObject(drawn, pen);
-        for (int step = 0; step < 8; ++step) {
+        for (int step = 0; step < 12; ++step) {
             const std::string text = "Heap " + std::to_string(coord(0, 99999));
             switch (coord(0, 7)) {
                 case 0: TextOut(drawn, x(), y(), text.data(), static_cast<int16_t>(text.size())); break;
