@@ -1,5 +1,6 @@
 // The system's window classes, registered each time the window system starts (after every boot):
-// the MDI client and its icon titles, dialogs and their controls, menu popups.
+// the MDI client and its icon titles, dialogs and their controls, menu popups (with the menu
+// bar's drawing and tracking).
 #include "platform/user/dialog.h"
 #include "platform/user/mdi.h"
 #include "platform/user/menubar.h"
@@ -11,7 +12,7 @@ void RegisterSystemClasses()
 {
     mdi::RegisterClasses();
     RegisterDialogClasses();
-    menubar::RegisterPopupClass();
+    menubar::Install();  // the menu bar's hooks and the popup class
 }
 
 }  // namespace emu::user
