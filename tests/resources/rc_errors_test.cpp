@@ -101,6 +101,33 @@ TEST(ResourceCompilerErrors, SelfIncludingFilesAndSelfReferringDefinesStop) {
     EXPECT_EQ(result.error->ToString(), "x.rc:2: unknown constant 'A'");
 }
 
+TEST(ResourceCompilerErrors, DeepNestingAndIncludeFloodsStopWithAnError) {
+    std::string deep = "1 MENU BEGIN MENUITEM \"x\", " + std::string(100000, '(') + "1 END";
+    rc::ScriptResult result = rc::CompileScript(deep, "deep.rc", InMemory({}));
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error->reason, "expression nested too deeply");
+
+    std::string popups = "1 MENU BEGIN ";
+    for (int i = 0; i < 50; ++i) popups += "POPUP \"p\" BEGIN ";
+    result = rc::CompileScript(popups, "deep.rc", InMemory({}));
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error->reason, "popups nested too deeply");
+
+    // Wide rather than deep: the number of files brought in is bounded too.
+    std::string many;
+    for (int i = 0; i < 300; ++i) many += "#include \"t.h\"\n";
+    result = rc::CompileScript(many, "t.rc", InMemory({{"t.h", "// nothing\n"}}));
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error->reason, "too many #include files");
+
+    // Definitions that double at every level stop at the size limit.
+    std::string doubling;
+    for (int i = 0; i < 30; ++i) doubling += "#define M" + std::to_string(i) + " M" + std::to_string(i + 1) + " M" + std::to_string(i + 1) + "\n";
+    result = rc::CompileScript(doubling + "M0\n", "d.rc", InMemory({}));
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error->reason, "script too large");
+}
+
 TEST(ResourceCompilerErrors, AMissingScriptFileIsReported) {
     rc::ScriptResult result = rc::CompileScriptFile("/nonexistent/tarvel.rc");
     ASSERT_FALSE(result.ok());

@@ -134,6 +134,7 @@ TEST(ResourceCompiler, DialogOptionsAndControlForms) {
         "  ICON \"Face\", 17, 9, 10, 11, 12\n"
         "  CONTROL \"k\", -1, BUTTON, BS_AUTOCHECKBOX | WS_TABSTOP, -1, -2, 30, 40\n"
         "  CONTROL \"s\", 18, \"Static\", SS_LEFT | NOT WS_VISIBLE, 0, 0, 1, 1\n"
+        "  CONTROL \"m\", 19, \"MyClass\", 0, 0, 0, 1, 1\n"
         "END\n");
     ASSERT_EQ(set.dialogs.size(), 1u);
     const auto& d = set.dialogs[0];
@@ -164,7 +165,8 @@ TEST(ResourceCompiler, DialogOptionsAndControlForms) {
         {"STATIC", "", 16, kCV | SS_ICON, 9, 10, 0, 0},
         {"STATIC", "Face", 17, kCV | SS_ICON, 9, 10, 11, 12},
         {"BUTTON", "k", -1, kCV | BS_AUTOCHECKBOX | WS_TABSTOP, -1, -2, 30, 40},
-        {"Static", "s", 18, WS_CHILD | SS_LEFT, 0, 0, 1, 1},
+        {"STATIC", "s", 18, WS_CHILD | SS_LEFT, 0, 0, 1, 1},
+        {"MyClass", "m", 19, WS_CHILD | WS_VISIBLE, 0, 0, 1, 1},
     };
     ASSERT_EQ(d.controls.size(), std::size(want));
     for (size_t i = 0; i < std::size(want); ++i) {

@@ -138,7 +138,7 @@ struct Dialog {
 
 const std::vector<Control> kSizeControls = {
     {"EDIT", 1280, "", 35, 5, 30, 12, WS_BORDER | WS_TABSTOP},
-    {"static", -1, "KBytes", 5, 5, 25, 10, SS_LEFT},
+    {"STATIC", -1, "KBytes", 5, 5, 25, 10, SS_LEFT},
     {"BUTTON", 1, "OK", 5, 20, 25, 10, BS_DEFPUSHBUTTON | WS_TABSTOP},
     {"BUTTON", 2, "Cancel", 40, 20, 25, 10, BS_PUSHBUTTON | WS_TABSTOP},
 };
@@ -155,7 +155,7 @@ const Dialog kDialogs[] = {
     {"SHRINKHEAP", WS_POPUP | WS_CAPTION, "Desired Heap Size", 110, 40, 70, 35, kSizeControls},
     {"ALLOC", WS_POPUP | WS_CAPTION, "Allocate", 110, 40, 100, 105,
      {
-         {"static", -1, "Bytes", 5, 5, 25, 10, SS_LEFT},
+         {"STATIC", -1, "Bytes", 5, 5, 25, 10, SS_LEFT},
          {"EDIT", 1536, "", 35, 5, 60, 12, WS_BORDER | WS_TABSTOP},
          {"BUTTON", 1537, "LMEM_DISCARDABLE", 5, 20, 85, 10, BS_CHECKBOX | WS_TABSTOP},
          {"BUTTON", 1538, "LMEM_FIXED", 5, 30, 75, 10, BS_CHECKBOX | WS_TABSTOP},
@@ -176,8 +176,8 @@ const Dialog kDialogs[] = {
      {
          {"EDIT", 1281, "", 36, 6, 32, 12, WS_BORDER | WS_TABSTOP},
          {"EDIT", 1280, "", 36, 24, 32, 12, WS_BORDER | WS_TABSTOP},
-         {"static", -1, "Handle", 6, 6, 24, 12, SS_LEFT},
-         {"static", -1, "Size", 6, 24, 24, 12, SS_LEFT},
+         {"STATIC", -1, "Handle", 6, 6, 24, 12, SS_LEFT},
+         {"STATIC", -1, "Size", 6, 24, 24, 12, SS_LEFT},
          {"BUTTON", 1, "OK", 6, 42, 30, 12, BS_DEFPUSHBUTTON | WS_TABSTOP},
          {"BUTTON", 2, "Cancel", 42, 42, 30, 12, BS_PUSHBUTTON | WS_TABSTOP},
      }},

@@ -1,13 +1,15 @@
 #include "tools/rc/lexer.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace rc {
 namespace {
 
 constexpr int kMaxIncludeDepth = 16;
+constexpr int kMaxIncludes = 256;  // files brought in by one compilation, in all
 constexpr int kMaxExpansionDepth = 32;
-constexpr size_t kMaxTokens = 1u << 20;
+constexpr size_t kMaxTokens = 1u << 17;  // some hundred times what a large script needs
 
 struct Macro {
     std::vector<Token> body;
@@ -75,6 +77,7 @@ public:
                 } else if (name == "include") {
                     if (words.size() != 2 || words[1].kind != TokenKind::String) fail("#include needs a \"file\"");
                     if (depth >= kMaxIncludeDepth) fail("#include nested too deeply");
+                    if (++includes_ > kMaxIncludes) fail("too many #include files");
                     Include(words[1].text, *file, line, depth);
                 } else if (name == "pragma") {
                     // Nothing to do for the compiler.
@@ -277,18 +280,19 @@ private:
         if (tokens_.size() >= kMaxTokens) throw CompileError(*token.file, token.line, "script too large");
         if (token.kind == TokenKind::Identifier) {
             auto macro = macros_.find(token.text);
-            if (macro != macros_.end() && !expanding_.count(token.text)) {
+            if (macro != macros_.end() &&
+                std::find(expanding_.begin(), expanding_.end(), macro->first) == expanding_.end()) {
                 if (depth >= kMaxExpansionDepth)
                     throw CompileError(*token.file, token.line, "#define nested too deeply");
-                expanding_.insert(token.text);
-                // Copy: the body must survive while it is being expanded.
-                std::vector<Token> body = macro->second.body;
-                for (Token part : body) {
+                // No directive runs while a name is expanded, so the definitions stay put.
+                expanding_.push_back(macro->first);
+                for (const Token& bodyToken : macro->second.body) {
+                    Token part = bodyToken;
                     part.file = token.file;
                     part.line = token.line;
                     Emit(part, depth + 1);
                 }
-                expanding_.erase(token.text);
+                expanding_.pop_back();
                 return;
             }
         }
@@ -315,8 +319,9 @@ private:
 
     const Options& options_;
     std::map<std::string, Macro> macros_;
-    std::set<std::string> expanding_;
+    std::vector<std::string_view> expanding_;  // the names being expanded, innermost last
     std::vector<Token> tokens_;
+    int includes_ = 0;
 };
 
 }  // namespace

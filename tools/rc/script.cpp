@@ -16,6 +16,7 @@ namespace {
 using emu::res::ResourceName;
 
 constexpr int kMaxMenuDepth = 16;
+constexpr int kMaxExpressionDepth = 64;
 constexpr size_t kMaxStringLength = 255;  // a string table entry carries its length in a byte
 
 struct StyleBits {
@@ -96,7 +97,14 @@ private:
     // ---- Numbers --------------------------------------------------------------------------------
 
     int64_t Primary() {
+        // Nesting costs stack; no sensible script comes near this.
+        struct Depth {
+            int& depth;
+            explicit Depth(int& d) : depth(d) { ++depth; }
+            ~Depth() { --depth; }
+        } guard(expressionDepth_);
         const Token& token = Peek();
+        if (expressionDepth_ > kMaxExpressionDepth) Fail(token, "expression nested too deeply");
         if (token.Is('(')) {
             Take();
             int64_t value = Expression();
@@ -391,6 +399,16 @@ private:
         bool hasText;
     };
 
+    // The system's control classes are stored as the platform names them, whatever case the
+    // script uses; other classes keep their spelling.
+    static std::string PredefinedClassName(const std::string& name) {
+        static constexpr std::string_view kPredefined[] = {"BUTTON", "EDIT", "STATIC", "LISTBOX", "SCROLLBAR", "COMBOBOX"};
+        std::string upper = UpperCase(name);
+        for (std::string_view predefined : kPredefined)
+            if (upper == predefined) return upper;
+        return name;
+    }
+
     static const ControlKind* FindControlKind(const Token& token) {
         static const ControlKind kKinds[] = {
             {"LTEXT", "STATIC", SS_LEFT | WS_GROUP, true},
@@ -448,7 +466,7 @@ private:
             control.id = static_cast<int16_t>(Word("control id"));
             Expect(',');
             const Token& cls = Peek();
-            if (cls.kind == TokenKind::String) control.className = Take().text;
+            if (cls.kind == TokenKind::String) control.className = PredefinedClassName(Take().text);
             else if (cls.kind == TokenKind::Identifier && !BuiltinConstant(cls.text)) control.className = UpperCase(Take().text);
             else Fail(cls, "expected the control's class before " + Describe(cls));
             if (control.className.empty()) Fail(cls, "empty class name");
@@ -513,6 +531,7 @@ private:
     const Options& options_;
     emu::res::ResourceSet set_;
     WORD iconCount_ = 0;
+    int expressionDepth_ = 0;
 };
 
 }  // namespace
