@@ -4,6 +4,8 @@
 #include <deque>
 #include <optional>
 
+#include "platform/kernel/system.h"
+
 namespace emu::gdi {
 
 namespace {
@@ -26,6 +28,17 @@ struct Table {
 
 Table& TheTable() {
     static Table table;
+    static uint64_t generation = kernel::BootGeneration();
+    if (generation != kernel::BootGeneration()) {
+        // A new machine starts with only the stock objects: what the last one made is gone.
+        generation = kernel::BootGeneration();
+        for (size_t i = 0; i < table.slots.size(); ++i) {
+            if (table.slots[i].object && !table.slots[i].stock) {
+                table.slots[i].object.reset();
+                table.freeSlots.push_back(i);
+            }
+        }
+    }
     return table;
 }
 

@@ -99,3 +99,18 @@ TEST_F(GdiTest, DeletedDeviceContextIsGone) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GdiMachine, ABootLeavesOnlyTheStockObjects) {
+    emu::Boot();
+    const HGDIOBJ stock = GetStockObject(GRAY_BRUSH);
+    const HBRUSH made = CreateSolidBrush(RGB(3, 3, 3));
+    ASSERT_NE(made, 0);
+    emu::Boot();
+    EXPECT_EQ(GetStockObject(GRAY_BRUSH), stock);
+    EXPECT_FALSE(DeleteObject(made));  // gone with the machine that made it
+    emu::Shutdown();
+}
+
+}  // namespace
