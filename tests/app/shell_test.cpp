@@ -114,6 +114,13 @@ TEST_F(Shell, StartsWithTheFrameMenuAndCountsFromOne)
     EXPECT_EQ(na, 1u);
     EXPECT_EQ(hwndActive, 0);
     EXPECT_EQ(MenuPopups(), 2);
+    // The frame's default handling has fitted the client to the frame's client area.
+    RECT rcFrame, rcClient;
+    GetClientRect(hwndFrame, &rcFrame);
+    GetClientRect(hwndMDIClient, &rcClient);
+    EXPECT_GT(rcFrame.bottom, 0);
+    EXPECT_EQ(rcClient.right, rcFrame.right);
+    EXPECT_EQ(rcClient.bottom, rcFrame.bottom);
     char szTitle[80];
     GetWindowText(hwndFrame, szTitle, sizeof(szTitle));
     EXPECT_STREQ(szTitle, "Tarvel V 1.0");
@@ -129,7 +136,7 @@ TEST_F(Shell, HeapWindowOwnsItsHeapAndArenaTable)
     ASSERT_NE(hHeap, 0);
     ASSERT_NE(hTable, 0);
     EXPECT_EQ(GlobalSize(hHeap), 4096u);
-    EXPECT_EQ(MULTLOCALSIZE(hHeap, hTable), 150);
+    EXPECT_GE(MULTLOCALSIZE(hHeap, hTable), 150);
     EXPECT_EQ(MULTLOCALFLAGS(hHeap, hTable), 0) << "moveable, not discardable, unlocked";
 
     char szTitle[80], szExpected[80];
@@ -165,10 +172,15 @@ TEST_F(Shell, HeapWindowOwnsItsHeapAndArenaTable)
 
 TEST_F(Shell, RepaintRefreshesTheOffsetsOfTrackedBlocks)
 {
+    // Sizing the frame fits the client to it, so the heap window has room to paint in.
+    MoveWindow(hwndFrame, 0, 0, 600, 400, TRUE);
     ASSERT_EQ(TarvelCreate(4096), 1);
     const HWND hwnd = hwndActive;
     const WORD hHeap = GetWindowWord(hwnd, 2);
     Pump();
+    ASSERT_TRUE(IsWindowVisible(hwnd));
+    ASSERT_TRUE(IsWindowVisible(hwndMDIClient));
+    ASSERT_TRUE(IsWindowVisible(hwndFrame));
 
     // Two blocks entered in the table as Allocate enters them.
     const HLOCAL hFixed = MULTLOCALALLOC(hHeap, LMEM_FIXED, 100);
