@@ -225,6 +225,13 @@ LRESULT CALLBACK ClientProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
             c.firstId = ccs->idFirstChild;
         }
         All()[hwnd] = c;
+        // Programs create the client after their frame has had its WM_SIZE: fill the frame's
+        // client area now, as the frame's default handling would.
+        if (c.frame != 0) {
+            RECT r;
+            GetClientRect(c.frame, &r);
+            MoveWindow(hwnd, 0, 0, r.right, r.bottom, FALSE);
+        }
         return 0;
     }
     Client* c = Find(hwnd);

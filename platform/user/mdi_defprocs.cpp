@@ -176,7 +176,6 @@ LRESULT DefMDIChildProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             info->maxPosition = {place.left, place.top};
             info->maxSize = {static_cast<int16_t>(place.right - place.left),
                              static_cast<int16_t>(place.bottom - place.top)};
-            info->maxTrack = info->maxSize;
         }
         return r;
     }
