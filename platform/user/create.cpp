@@ -173,6 +173,23 @@ void QueryMinMax(HWND hwnd, POINT& maxSize, POINT& maxPos, POINT& minTrack, POIN
     maxTrack = {info.maxTrackX, info.maxTrackY};
 }
 
+void DestroyTaskWindows(HINSTANCE task)
+{
+    for (;;) {
+        HWND victim = 0;
+        for (auto& [h, w] : S().windows) {
+            if (w->task == task && IsTopLevel(*w) && h != Desktop() && !w->destroying) {
+                victim = h;
+                break;
+            }
+        }
+        if (victim == 0 || !DestroyWindow(victim)) {
+            break;
+        }
+    }
+    S().queues.erase(task);
+}
+
 }  // namespace emu::user
 
 using namespace emu::user;

@@ -1,5 +1,6 @@
 // USER's state: the window table and its handles, the desktop window, calls of window procedures
 // with the right data segment, and the scratch segment that message structures live in.
+#include <algorithm>
 #include <cstring>
 #include <random>
 
@@ -32,6 +33,9 @@ bool StillBooted(const State& s)
     std::memcpy(&cookie, seg->bytes, sizeof cookie);
     return cookie == s.cookie;
 }
+
+// A shut-down machine takes USER's state with it.
+[[maybe_unused]] const bool kHooked = (AddBootHooks([] {}, [] { Holder().reset(); }), true);
 
 void MakeDesktop(State& s)
 {
@@ -255,7 +259,9 @@ std::string ReadFarString(FARPTR pointer, size_t limit)
     if (pointer == 0) {
         return out;
     }
-    // Read byte by byte so a string that runs into the segment's end faults there, as it would.
+    // Read byte by byte so a string that runs into the segment's end faults there, as it would;
+    // it never wraps around to the segment's start.
+    limit = std::min<size_t>(limit, 0x10000u - OFFSETOF(pointer));
     for (size_t i = 0; i < limit; ++i) {
         BYTE c = 0;
         FarRead(&c, MAKELP(SELECTOROF(pointer), OFFSETOF(pointer) + i), 1);

@@ -101,6 +101,10 @@ Rect ClientRectOnScreen(const Window& w);
 // afterwards whatever happens.
 LRESULT CallProc(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
+// A task ended: its windows go (top-level ones with their children and owned windows) and its
+// queue is dropped. The kernel's task end calls this.
+void DestroyTaskWindows(HINSTANCE task);
+
 // ---- Placement (position.cpp) ----------------------------------------------------------------------
 
 // Moves and sizes a window (parent client coordinates), asks it for its client area, repaints
@@ -150,6 +154,12 @@ bool InputEnded();
 // Exit code GetMessage hands out (in the WM_QUIT it returns) once the session's input has ended.
 constexpr int16_t kInputEndedExitCode = emu::kInputEndedExitCode;
 
+// Tools of the desktop that mirror the system's state (the heap walker) look for changes here:
+// a watcher runs whenever a task's queue holds nothing but paints, before WM_PAINT is looked
+// for, so a window it invalidates is repainted before the task waits. Watchers stay registered
+// across boots; they must be cheap and must not wait for messages.
+void AddQueueIdleWatcher(std::function<void()> watcher);
+
 // ---- Input (input.cpp) -----------------------------------------------------------------------------
 
 // Turns one raw input event into the messages it means and queues them on the task of the window
@@ -157,6 +167,9 @@ constexpr int16_t kInputEndedExitCode = emu::kInputEndedExitCode;
 void ProcessRawInput(const display::InputEvent& event);
 void UpdateKeyState(WORD vk, bool down);
 POINT CursorPosition();
+// A key of the desktop itself: taken before any program sees it (its press runs the action, and
+// neither press nor release reaches a window). Registered once; stays across boots.
+void AddDesktopHotKey(WORD vk, bool ctrl, bool alt, bool shift, std::function<void()> action);
 
 // ---- Painting (paint.cpp) ----------------------------------------------------------------------------
 
