@@ -27,6 +27,8 @@ void OpenTextLog(HDC dc)
     }
 }
 
+bool HasTextLog(HDC dc) { return Logs().count(dc) != 0; }
+
 std::vector<TextRun> CloseTextLog(HDC dc)
 {
     auto& logs = Logs();

@@ -18,6 +18,7 @@ struct TextRun {
 };
 
 void OpenTextLog(HDC dc);
+bool HasTextLog(HDC dc);
 // The runs drawn since OpenTextLog, in drawing order; the log is closed.
 std::vector<TextRun> CloseTextLog(HDC dc);
 // Called by the text drawing routines; does nothing unless a log is open on the DC.

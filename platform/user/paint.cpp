@@ -225,7 +225,9 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT ps)
     emu::gdi::Region limit = update;
     limit.offset(client.left, client.top);
     HDC dc = MakeDC(*w, false, &limit);
-    BeginPaintText(hwnd, dc);
+    if (!update.empty()) {
+        BeginPaintText(hwnd, dc);  // a paint with nothing to paint does not replace the last one
+    }
     ps->hdc = dc;
     ps->rcPaint = emu::gdi::ToRECT(update.bounds());
     ps->fErase = TRUE;

@@ -22,7 +22,12 @@ std::map<HWND, std::vector<gdi::TextRun>>& Last()
 
 void BeginPaintText(HWND /*hwnd*/, HDC dc) { gdi::OpenTextLog(dc); }
 
-void EndPaintText(HWND hwnd, HDC dc) { Last()[hwnd] = gdi::CloseTextLog(dc); }
+void EndPaintText(HWND hwnd, HDC dc)
+{
+    if (gdi::HasTextLog(dc)) {
+        Last()[hwnd] = gdi::CloseTextLog(dc);
+    }
+}
 
 std::vector<gdi::TextRun> LastPaintText(HWND hwnd)
 {
