@@ -196,13 +196,12 @@ BOOL MessageBoxProc(MessageBoxRun& run, HWND dialog, UINT message, WPARAM wParam
     }
 }
 
-// The faulting module's name when the kernel's record carries one; the task's handle otherwise.
-template <class Record>
-std::string FaultingModule(const Record& fault)
+// The name of the faulting task's module, as the task list knows it.
+std::string FaultingModule(const FaultRecord& fault)
 {
-    if constexpr (requires { fault.module; }) {
-        if (!fault.module.empty()) {
-            return fault.module;
+    for (const TaskInfo& task : Tasks()) {
+        if (task.task == fault.task && !task.module.empty()) {
+            return task.module;
         }
     }
     char name[16];

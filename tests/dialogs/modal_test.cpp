@@ -85,6 +85,50 @@ TEST_F(ModalTest, EndDialogOnlyMarksTheDialogSoItsControlsCanStillBeRead)
     EXPECT_FALSE(IsWindow(dialog));  // gone once DialogBox has returned
 }
 
+TEST_F(ModalTest, TheProcedureHearsOfTheDialogsLifeInOrder)
+{
+    struct Heard {
+        UINT message;
+        WPARAM wParam;
+        bool operator==(const Heard&) const = default;
+    };
+    std::vector<Heard> heard;
+    Script({[&] { emu::InjectKeyStroke(VK_RETURN); }});
+    RunDialog("NUMBER", [&](HWND h, UINT message, WPARAM wParam, LPARAM lParam) -> BOOL {
+        bool click = message == WM_COMMAND && HIWORD(lParam) == BN_CLICKED;
+        if (message == WM_INITDIALOG || click || message == WM_DESTROY || message == WM_NCDESTROY) {
+            heard.push_back({message, click ? wParam : WPARAM{0}});
+        }
+        if (click) {
+            EndDialog(h, 1);
+        }
+        return message == WM_INITDIALOG;
+    });
+    const std::vector<Heard> expected = {
+        {WM_INITDIALOG, 0}, {WM_COMMAND, IDOK}, {WM_DESTROY, 0}, {WM_NCDESTROY, 0}};
+    EXPECT_EQ(heard, expected);
+}
+
+TEST_F(ModalTest, AProcedureThatSetsTheFocusItselfKeepsIt)
+{
+    int16_t focus = 0;
+    Script({[&] {
+        focus = GetDlgCtrlID(GetFocus());
+        emu::InjectKeyStroke(VK_ESCAPE);
+    }});
+    RunDialog("NUMBER", [&](HWND h, UINT message, WPARAM wParam, LPARAM) -> BOOL {
+        if (message == WM_INITDIALOG) {
+            SetFocus(GetDlgItem(h, IDCANCEL));
+            return FALSE;
+        }
+        if (message == WM_COMMAND && wParam == IDCANCEL) {
+            EndDialog(h, 0);
+        }
+        return FALSE;
+    });
+    EXPECT_EQ(focus, IDCANCEL);
+}
+
 TEST_F(ModalTest, TheOwnerIsDisabledWhileTheDialogRunsAndRepaintsUnderneath)
 {
     HWND owner = MakeOwner();

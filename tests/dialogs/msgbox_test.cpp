@@ -177,6 +177,7 @@ TEST_F(MessageBoxTest, AFaultInATaskShowsTheApplicationErrorBox)
     EXPECT_EQ(p.caption, "Application Error");
     EXPECT_NE(text.find("General Protection Fault"), std::string::npos) << text;
     EXPECT_NE(text.find("0F77:0010"), std::string::npos) << text;
+    EXPECT_EQ(text.find(emu::ModuleDefinition{}.name), 0u) << text;  // the faulting module first
     EXPECT_NE(p.icon.right, 0);
 }
 
