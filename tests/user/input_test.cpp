@@ -267,3 +267,63 @@ TEST_F(UserTest, RandomInputLeavesTheWindowTreeSound)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(UserTest, CaptionButtonsAndTheIconOfAMinimisedWindow)
+{
+    WNDCLASS wc{};
+    wc.lpfnWndProc = RecProc;
+    wc.hInstance = instance;
+    wc.hIcon = LoadIcon(0, IDI_APPLICATION);
+    wc.hbrBackground = static_cast<HBRUSH>(COLOR_WINDOW + 1);
+    wc.lpszClassName = "Iconic";
+    ASSERT_NE(RegisterClass(&wc), 0);
+    HWND h = Top("Iconic", 100, 100, 200, 150);
+    emu::PumpMessages();
+    // The maximise button (pressed and released on it) maximises; again restores.
+    emu::InjectClick(290, 110);
+    emu::PumpMessages();
+    ASSERT_TRUE(IsZoomed(h));
+    RECT full = WindowRectOf(h);
+    EXPECT_EQ(full.left, -GetSystemMetrics(SM_CXFRAME));
+    EXPECT_EQ(full.right - full.left, kWidth + 2 * GetSystemMetrics(SM_CXFRAME));
+    int maxButtonX = full.right - GetSystemMetrics(SM_CXFRAME) - 5;
+    emu::InjectClick(maxButtonX, full.top + 10, false, 1000);
+    emu::PumpMessages();
+    ASSERT_FALSE(IsZoomed(h));
+    // Pressing the minimise button and letting go elsewhere does nothing.
+    emu::InjectMouseButton(270, 110, true, false, 1000);
+    emu::InjectMouseButton(200, 200, false);
+    emu::PumpMessages();
+    EXPECT_FALSE(IsIconic(h));
+    emu::InjectClick(270, 110, false, 1000);
+    emu::PumpMessages();
+    ASSERT_TRUE(IsIconic(h));
+    // The icon sits at the bottom left of the screen, drawn over the desktop, with its title below.
+    RECT icon = WindowRectOf(h);
+    EXPECT_EQ(icon.left, 0);
+    EXPECT_GT(icon.top, kHeight - GetSystemMetrics(SM_CYICONSPACING) - 1);
+    int iconX = (icon.left + icon.right) / 2;
+    bool drawn = false;
+    for (int y = icon.top; y < icon.top + GetSystemMetrics(SM_CYICON); ++y) {
+        drawn = drawn || emu::ScreenPixel(iconX, y) != GetSysColor(COLOR_BACKGROUND);
+    }
+    EXPECT_TRUE(drawn);
+    RECT client;
+    GetClientRect(h, &client);
+    EXPECT_EQ(client.right, 0);
+    // A double click on the icon restores the window where it was.
+    emu::InjectClick(iconX, icon.top + 10, false, 1000);
+    emu::InjectClick(iconX, icon.top + 10, false, 100);
+    emu::PumpMessages();
+    EXPECT_FALSE(IsIconic(h));
+    EXPECT_EQ(WindowRectOf(h).left, 100);
+    // The system command SC_CLOSE sends WM_CLOSE, whose default destroys.
+    Log().clear();
+    SendMessage(h, WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_FALSE(IsWindow(h));
+    EXPECT_EQ(MessagesOf(h, {WM_CLOSE, WM_DESTROY}), (std::vector<UINT>{WM_CLOSE, WM_DESTROY}));
+}
+
+}  // namespace
