@@ -29,6 +29,9 @@ std::unordered_map<HWND, ButtonState>& States()
     return states;
 }
 
+// The buttons of a machine that shuts down go with it.
+[[maybe_unused]] const bool kForgetOnShutdown = (AddBootHooks([] {}, [] { States().clear(); }), true);
+
 ButtonState& StateOf(HWND hwnd) { return States()[hwnd]; }
 
 DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)); }

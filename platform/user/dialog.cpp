@@ -27,6 +27,9 @@ std::unordered_map<HWND, DialogRecord>& Dialogs()
     return dialogs;
 }
 
+// The dialogs of a machine that shuts down go with it.
+[[maybe_unused]] const bool kForgetOnShutdown = (AddBootHooks([] {}, [] { Dialogs().clear(); }), true);
+
 BOOL CallDialogProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
     DialogRecord* record = FindDialog(dialog);

@@ -36,6 +36,9 @@ std::unordered_map<HWND, EditState>& States()
     return states;
 }
 
+// The edit controls of a machine that shuts down go with it.
+[[maybe_unused]] const bool kForgetOnShutdown = (AddBootHooks([] {}, [] { States().clear(); }), true);
+
 EditState& StateOf(HWND hwnd) { return States()[hwnd]; }
 
 DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)); }

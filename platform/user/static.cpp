@@ -19,6 +19,9 @@ std::unordered_map<HWND, HICON>& Icons()
     return icons;
 }
 
+// The icon statics of a machine that shuts down go with it.
+[[maybe_unused]] const bool kForgetOnShutdown = (AddBootHooks([] {}, [] { Icons().clear(); }), true);
+
 DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)); }
 UINT TypeOf(HWND hwnd) { return static_cast<UINT>(StyleOf(hwnd) & 0x0F); }
 
