@@ -33,6 +33,18 @@ Registry& registry()
 
 WORD InstanceDataEnd() { return static_cast<WORD>(registry().end); }
 
+bool FindInstanceData(const std::string& name, WORD& offset, WORD& size)
+{
+    for (const InstanceDataBlock& block : registry().blocks) {
+        if (!name.empty() && block.name == name) {
+            offset = block.offset;
+            size = block.size;
+            return true;
+        }
+    }
+    return false;
+}
+
 void CopyInstanceDataImages(BYTE* segment)
 {
     for (const InstanceDataBlock& block : registry().blocks) {

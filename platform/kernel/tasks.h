@@ -14,5 +14,8 @@ void ResetTasks();
 // The layout of instance data blocks: where they end, and copying their initial images.
 WORD InstanceDataEnd();
 void CopyInstanceDataImages(BYTE* segment);
+// Where the instance data block of this name lies in every data segment: its offset and size.
+// False when no block has that name. Read-only, for tools that look at a program's static data.
+bool FindInstanceData(const std::string& name, WORD& offset, WORD& size);
 
 }  // namespace emu::kernel

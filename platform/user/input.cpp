@@ -159,12 +159,42 @@ void MouseEvent(const display::InputEvent& e)
     }
 }
 
+struct DesktopHotKey {
+    WORD vk = 0;
+    bool ctrl = false, alt = false, shift = false;
+    std::function<void()> action;
+};
+
+std::vector<DesktopHotKey>& DesktopHotKeys()
+{
+    static std::vector<DesktopHotKey> keys;
+    return keys;
+}
+
+// True when the event is a desktop key (its press has then run the key's action).
+bool TakeDesktopHotKey(const display::InputEvent& e, bool down)
+{
+    for (const DesktopHotKey& key : DesktopHotKeys()) {
+        if (key.vk == e.vk && key.ctrl == e.ctrl && key.alt == e.alt && key.shift == e.shift) {
+            if (down) {
+                std::function<void()> action = key.action;
+                action();
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
 void KeyEvent(const display::InputEvent& e)
 {
     State& s = S();
     bool down = e.kind == display::InputKind::KeyDown;
     SyncModifiers(e);
     UpdateKeyState(e.vk, down);
+    if (TakeDesktopHotKey(e, down)) {
+        return;
+    }
     HWND target = s.focus != 0 ? s.focus : s.active;
     if (Find(target) == nullptr) {
         return;
@@ -209,6 +239,11 @@ void UpdateKeyState(WORD vk, bool down)
 }
 
 POINT CursorPosition() { return S().cursorPos; }
+
+void AddDesktopHotKey(WORD vk, bool ctrl, bool alt, bool shift, std::function<void()> action)
+{
+    DesktopHotKeys().push_back({vk, ctrl, alt, shift, std::move(action)});
+}
 
 void ProcessRawInput(const display::InputEvent& event)
 {

@@ -22,6 +22,35 @@ void PurgeMessages(HWND hwnd)
 
 bool InputEnded() { return S().inputEnded; }
 
+namespace {
+
+std::vector<std::function<void()>>& QueueIdleWatchers()
+{
+    static std::vector<std::function<void()>> watchers;
+    return watchers;
+}
+
+void RunQueueIdleWatchers()
+{
+    // A watcher that opens a window may come back here through a send; it runs once at a time.
+    static bool running = false;
+    if (running) {
+        return;
+    }
+    running = true;
+    struct Done {
+        ~Done() { running = false; }
+    } done;
+    for (size_t i = 0; i < QueueIdleWatchers().size(); ++i) {
+        std::function<void()> watcher = QueueIdleWatchers()[i];
+        watcher();
+    }
+}
+
+}  // namespace
+
+void AddQueueIdleWatcher(std::function<void()> watcher) { QueueIdleWatchers().push_back(std::move(watcher)); }
+
 bool NextRawInput(display::InputEvent& event, bool wait)
 {
     State& s = S();
@@ -127,6 +156,7 @@ bool Retrieve(MSG& out, HWND filter, UINT first, UINT last, bool remove, bool wa
             continue;
         }
         if (first == 0 && last == 0 ? true : (WM_PAINT >= first && WM_PAINT <= last)) {
+            RunQueueIdleWatchers();
             if (HWND h = NextWindowToPaint(task, filter)) {
                 out = Make(h, WM_PAINT, 0, 0);
                 return true;

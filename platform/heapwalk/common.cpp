@@ -1,0 +1,94 @@
+// What the walker's two windows share: the listing font and lines, the menus, and the Info and
+// Check boxes.
+#include <algorithm>
+
+#include "platform/gdi/draw.h"
+#include "platform/heapwalk/walker.h"
+
+namespace emu::heapwalk::detail {
+
+TextMetrics SelectListingFont(HDC dc)
+{
+    SelectObject(dc, GetStockObject(OEM_FIXED_FONT));
+    TEXTMETRIC tm{};
+    GetTextMetrics(dc, &tm);
+    TextMetrics m;
+    m.lineHeight = std::max(1, tm.tmHeight + tm.tmExternalLeading);
+    m.charWidth = std::max<int>(1, LOWORD(GetTextExtent(dc, "0", 1)));
+    return m;
+}
+
+void DrawListingLine(HDC dc, int x, int y, const std::string& text, bool selected, int width, int lineHeight)
+{
+    const COLORREF back = GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW);
+    const COLORREF fore = GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT);
+    if (selected) {
+        gdi::FillRectColor(dc, {0, y, std::max(width, x), y + lineHeight}, back);
+    }
+    SetBkColor(dc, back);
+    SetTextColor(dc, fore);
+    TextOut(dc, static_cast<int16_t>(x), static_cast<int16_t>(y), text.c_str(),
+            static_cast<int16_t>(std::min<size_t>(text.size(), 0x7FFF)));
+}
+
+namespace {
+
+HMENU FilePopup(const char* exitText)
+{
+    HMENU file = CreatePopupMenu();
+    AppendMenu(file, MF_STRING, kSave, "&Save...");
+    AppendMenu(file, MF_SEPARATOR, 0, nullptr);
+    AppendMenu(file, MF_STRING, kExit, exitText);
+    return file;
+}
+
+}  // namespace
+
+HMENU MakeGlobalMenu()
+{
+    HMENU bar = CreateMenu();
+    AppendMenu(bar, MF_POPUP, FilePopup("E&xit"), "&File");
+    HMENU sort = CreatePopupMenu();
+    AppendMenu(sort, MF_STRING | MF_CHECKED, kSortByAddress, "By &Address");
+    AppendMenu(sort, MF_STRING, kSortBySize, "By &Size");
+    AppendMenu(sort, MF_STRING, kSortByFlags, "By &Flags");
+    AppendMenu(bar, MF_POPUP, sort, "&Sort");
+    HMENU walk = CreatePopupMenu();
+    AppendMenu(walk, MF_STRING, kLocalWalk, "&Local Walk\tEnter");
+    AppendMenu(walk, MF_STRING, kInfo, "&Info");
+    AppendMenu(walk, MF_STRING, kCheck, "&Check");
+    AppendMenu(bar, MF_POPUP, walk, "&Walk");
+    return bar;
+}
+
+HMENU MakeLocalMenu()
+{
+    HMENU bar = CreateMenu();
+    AppendMenu(bar, MF_POPUP, FilePopup("&Close"), "&File");
+    HMENU walk = CreatePopupMenu();
+    AppendMenu(walk, MF_STRING, kInfo, "&Info");
+    AppendMenu(walk, MF_STRING, kCheck, "&Check");
+    AppendMenu(walk, MF_SEPARATOR, 0, nullptr);
+    AppendMenu(walk, MF_STRING, kGlobalList, "&Global List");
+    AppendMenu(bar, MF_POPUP, walk, "&Walk");
+    return bar;
+}
+
+void ShowInfo(HWND owner, WORD selector)
+{
+    const LocalWalkView view = WalkSegment(selector);
+    std::string text = LocalTitleLine(view);
+    for (const std::string& line : SummaryLines(view)) {
+        text += "\n" + line;
+    }
+    MessageBox(owner, text.c_str(), "Local Heap Info", MB_OK | MB_ICONINFORMATION);
+}
+
+void ShowCheck(HWND owner, WORD selector)
+{
+    const LocalWalkView view = WalkSegment(selector);
+    std::string text = LocalTitleLine(view) + "\n" + VerdictLine(view);
+    MessageBox(owner, text.c_str(), "Local Heap Check", MB_OK | (view.check.ok ? MB_ICONINFORMATION : MB_ICONEXCLAMATION));
+}
+
+}  // namespace emu::heapwalk::detail

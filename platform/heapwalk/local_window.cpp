@@ -1,0 +1,259 @@
+// The local walk window: the segment's title, the heap check's verdict and the summary, the
+// picture of the whole segment with its legend, and every object of the heap in address order.
+// A click on a cell or a line selects that object; the arrow keys move the selection.
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/heapwalk/picture.h"
+#include "platform/heapwalk/walker.h"
+#include "platform/user/window.h"
+
+namespace emu::heapwalk::detail {
+namespace {
+
+constexpr const char* kClassName = "HeapWalkLocal";
+constexpr int kTextLines = 5;  // title, verdict, two summary lines, legend
+constexpr int kMargin = 4;
+
+struct Geometry {
+    TextMetrics text;
+    int width = 0;
+    PictureLayout picture;
+    int listTop = 0;  // the column line; rows follow it
+    int visibleRows = 1;
+};
+
+Geometry Measure(HWND hwnd, HDC dc, DWORD segmentSize)
+{
+    Geometry g;
+    g.text = SelectListingFont(dc);
+    RECT client;
+    GetClientRect(hwnd, &client);
+    g.width = client.right;
+    const int lh = g.text.lineHeight;
+    const int pictureTop = kTextLines * lh + kMargin;
+    const int maxHeight = std::max(PictureLayout::kCellPixels * 4, (client.bottom - pictureTop) / 2);
+    g.picture = LayOutPicture(segmentSize, kMargin, pictureTop, std::max(1, client.right - 2 * kMargin), maxHeight);
+    g.listTop = pictureTop + g.picture.height() + kMargin;
+    g.visibleRows = std::max(1, (client.bottom - g.listTop) / lh - 1);
+    return g;
+}
+
+Geometry MeasureNow(HWND hwnd, DWORD segmentSize)
+{
+    HDC dc = GetDC(hwnd);
+    Geometry g = Measure(hwnd, dc, segmentSize);
+    ReleaseDC(hwnd, dc);
+    return g;
+}
+
+void Paint(HWND hwnd)
+{
+    WalkerState& s = Walker();
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    const LocalWalkView view = WalkSegment(s.localSelector);
+    s.shownLocal = LocalListingText(view);
+    const Geometry g = Measure(hwnd, dc, view.segmentSize);
+    const int lh = g.text.lineHeight;
+    const int count = static_cast<int>(view.rows.size());
+    if (s.localSelected >= count) {
+        s.localSelected = count - 1;
+    }
+    s.localTop = ScrollToShow(s.localTop, s.localSelected, g.visibleRows, count);
+
+    DrawListingLine(dc, kMargin, 0, LocalTitleLine(view), false, g.width, lh);
+    DrawListingLine(dc, kMargin, lh, VerdictLine(view), false, g.width, lh);
+    const std::vector<std::string> summary = SummaryLines(view);
+    for (size_t i = 0; i < summary.size() && i < 2; ++i) {
+        DrawListingLine(dc, kMargin, static_cast<int>(2 + i) * lh, summary[i], false, g.width, lh);
+    }
+    if (view.present) {
+        SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+        DrawLegend(dc, kMargin, 4 * lh, lh);
+        DrawPicture(dc, g.picture, CellsOf(view, g.picture), s.localSelected);
+    }
+    DrawListingLine(dc, kMargin, g.listTop, LocalColumnsLine(), false, g.width, lh);
+    for (int i = s.localTop, line = 1; i < count && line <= g.visibleRows + 1; ++i, ++line) {
+        DrawListingLine(dc, kMargin, g.listTop + line * lh, FormatLocalRow(view.rows[static_cast<size_t>(i)]),
+                        i == s.localSelected, g.width, lh);
+    }
+    EndPaint(hwnd, &ps);
+}
+
+void Select(HWND hwnd, int row)
+{
+    WalkerState& s = Walker();
+    const LocalWalkView view = WalkSegment(s.localSelector);
+    const int count = static_cast<int>(view.rows.size());
+    if (count == 0) {
+        return;
+    }
+    s.localSelected = std::clamp(row, 0, count - 1);
+    s.localTop = ScrollToShow(s.localTop, s.localSelected, MeasureNow(hwnd, view.segmentSize).visibleRows, count);
+    InvalidateRect(hwnd, nullptr, TRUE);
+}
+
+void Click(HWND hwnd, int x, int y)
+{
+    const WalkerState& s = Walker();
+    const LocalWalkView view = WalkSegment(s.localSelector);
+    const Geometry g = MeasureNow(hwnd, view.segmentSize);
+    const int cell = g.picture.cellAt(x, y);
+    if (cell >= 0) {
+        const std::vector<Cell> cells = CellsOf(view, g.picture);
+        if (static_cast<size_t>(cell) < cells.size() && cells[static_cast<size_t>(cell)].row >= 0) {
+            Select(hwnd, cells[static_cast<size_t>(cell)].row);
+        }
+        return;
+    }
+    const int line = (y - g.listTop) / g.text.lineHeight - 1;
+    if (y >= g.listTop && line >= 0 && s.localTop + line < static_cast<int>(view.rows.size())) {
+        Select(hwnd, s.localTop + line);
+    }
+}
+
+void OnCommand(HWND hwnd, WORD id)
+{
+    switch (id) {
+    case kSave:
+        SaveListingOf(hwnd);
+        break;
+    case kExit:
+        CloseLocalWalk();
+        break;
+    case kInfo:
+        ShowInfo(hwnd, Walker().localSelector);
+        break;
+    case kCheck:
+        ShowCheck(hwnd, Walker().localSelector);
+        break;
+    case kGlobalList:
+        Open(true);
+        break;
+    default:
+        break;
+    }
+}
+
+LRESULT LocalWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_PAINT:
+        Paint(hwnd);
+        return 0;
+    case WM_COMMAND:
+        OnCommand(hwnd, wParam);
+        return 0;
+    case WM_KEYDOWN: {
+        const int current = Walker().localSelected;
+        const int page = std::max(1, MeasureNow(hwnd, WalkSegment(Walker().localSelector).segmentSize).visibleRows - 1);
+        switch (wParam) {
+        case VK_UP:
+            Select(hwnd, current < 0 ? 0 : current - 1);
+            return 0;
+        case VK_DOWN:
+            Select(hwnd, current + 1);
+            return 0;
+        case VK_PRIOR:
+            Select(hwnd, current - page);
+            return 0;
+        case VK_NEXT:
+            Select(hwnd, current + page);
+            return 0;
+        case VK_HOME:
+            Select(hwnd, 0);
+            return 0;
+        case VK_END:
+            Select(hwnd, 0xFFFF);
+            return 0;
+        case VK_ESCAPE:
+            CloseLocalWalk();
+            return 0;
+        default:
+            break;
+        }
+        break;
+    }
+    case WM_LBUTTONDOWN:
+        Click(hwnd, static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam)));
+        return 0;
+    case WM_DESTROY:
+        if (Walker().local == hwnd) {
+            Walker().local = 0;
+            Walker().shownLocal.clear();
+        }
+        break;
+    default:
+        break;
+    }
+    return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+void RegisterLocalClass()
+{
+    if (user::FindClass(kClassName, 0) != nullptr) {
+        return;
+    }
+    WNDCLASS wc{};
+    wc.style = CS_HREDRAW | CS_VREDRAW;
+    wc.lpfnWndProc = LocalWndProc;
+    wc.hCursor = LoadCursor(0, IDC_ARROW);
+    wc.hbrBackground = static_cast<HBRUSH>(COLOR_WINDOW + 1);
+    wc.lpszClassName = kClassName;
+    user::RegisterSystemClass(wc);
+}
+
+}  // namespace
+
+HWND CreateLocalWindow(WORD selector)
+{
+    RegisterLocalClass();
+    const int screenW = GetSystemMetrics(SM_CXSCREEN);
+    const int screenH = GetSystemMetrics(SM_CYSCREEN);
+    const int width = std::min(screenW - 16, 640);
+    const int top = 8 + std::max(120, screenH * 2 / 5) / 2;
+    const int height = std::max(160, screenH - top - 8);
+    char title[40];
+    std::snprintf(title, sizeof title, "Local Walk - %04X", selector);
+    HMENU menu = MakeLocalMenu();
+    HWND hwnd = CreateWindow(kClassName, title, WS_OVERLAPPEDWINDOW, static_cast<int16_t>(screenW - width - 8),
+                             static_cast<int16_t>(top), static_cast<int16_t>(width), static_cast<int16_t>(height), 0,
+                             menu, 0, 0);
+    if (hwnd == 0) {
+        DestroyMenu(menu);
+        return 0;
+    }
+    Walker().local = hwnd;
+    ShowWindow(hwnd, SW_SHOWNORMAL);
+    return hwnd;
+}
+
+bool LocalPictureCell(WORD offset, RECT& cell)
+{
+    const WalkerState& s = Walker();
+    if (s.local == 0 || !IsWindow(s.local)) {
+        return false;
+    }
+    const LocalWalkView view = WalkSegment(s.localSelector);
+    const Geometry g = MeasureNow(s.local, view.segmentSize);
+    const int index = g.picture.cellOf(offset);
+    if (index < 0) {
+        return false;
+    }
+    cell = g.picture.cellRect(index);
+    POINT topLeft{cell.left, cell.top};
+    POINT bottomRight{cell.right, cell.bottom};
+    ClientToScreen(s.local, &topLeft);
+    ClientToScreen(s.local, &bottomRight);
+    cell = RECT{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
+    return true;
+}
+
+}  // namespace emu::heapwalk::detail
+
+namespace emu::heapwalk {
+
+bool PictureCellOnScreen(WORD offset, RECT& cell) { return detail::LocalPictureCell(offset, cell); }
+
+}  // namespace emu::heapwalk

@@ -1,0 +1,248 @@
+// The heap walker's state, opening and closing, the watch that repaints it when the heaps
+// change, the desktop key, and its text form.
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/heapwalk/picture.h"
+#include "platform/heapwalk/walker.h"
+#include "platform/user/window.h"
+
+namespace emu::heapwalk {
+namespace detail {
+
+WalkerState& Walker()
+{
+    static WalkerState state;
+    // Windows die with the machine; so does what the walker knew about them.
+    [[maybe_unused]] static const bool hooked =
+        (AddBootHooks([] { state = WalkerState{}; }, [] { state = WalkerState{}; }), true);
+    return state;
+}
+
+}  // namespace detail
+
+namespace {
+
+using detail::Walker;
+using detail::WalkerState;
+
+bool Alive(HWND hwnd) { return hwnd != 0 && IsWindow(hwnd); }
+
+// Compares what each window shows with what the heaps hold now. Runs when a queue is idle, so a
+// change made by any action (or by a self-test, or while a dialog is open) is painted before
+// the system waits for input; when nothing changed it only builds the listing text.
+void Watch()
+{
+    if (!IsBooted()) {
+        return;
+    }
+    WalkerState& s = Walker();
+    if (s.openPending) {
+        s.openPending = false;
+        Open(false);
+    }
+    if (Alive(s.global)) {
+        std::string text = GlobalListingText(GlobalRows(s.order), s.order);
+        if (text != s.shownGlobal) {
+            s.shownGlobal = std::move(text);
+            InvalidateRect(s.global, nullptr, TRUE);
+        }
+    }
+    if (Alive(s.local)) {
+        std::string text = LocalListingText(WalkSegment(s.localSelector));
+        if (text != s.shownLocal) {
+            s.shownLocal = std::move(text);
+            InvalidateRect(s.local, nullptr, TRUE);
+        }
+    }
+}
+
+void EnsureWatching()
+{
+    [[maybe_unused]] static const bool watching = (user::AddQueueIdleWatcher(Watch), true);
+}
+
+}  // namespace
+
+bool Open(bool activate)
+{
+    EnsureWatching();
+    WalkerState& s = Walker();
+    if (Alive(s.global)) {
+        if (activate) {
+            if (IsIconic(s.global)) {
+                ShowWindow(s.global, SW_RESTORE);
+            }
+            SetActiveWindow(s.global);
+        }
+        return true;
+    }
+    s.global = detail::CreateGlobalWindow(activate);
+    return s.global != 0;
+}
+
+void OpenWhenIdle()
+{
+    EnsureWatching();
+    Walker().openPending = true;
+}
+
+void InstallDesktopKey()
+{
+    [[maybe_unused]] static const bool installed =
+        (user::AddDesktopHotKey(kDesktopKey, false, false, false, [] {
+             if (IsBooted()) {
+                 Open(true);
+             }
+         }),
+         true);
+}
+
+bool OpenLocalWalk(WORD selector)
+{
+    if (!Open(false)) {
+        return false;
+    }
+    WalkerState& s = Walker();
+    s.localSelector = selector;
+    s.localSelected = -1;
+    s.localTop = 0;
+    s.shownLocal.clear();
+    if (Alive(s.local)) {
+        char title[40];
+        std::snprintf(title, sizeof title, "Local Walk - %04X", selector);
+        SetWindowText(s.local, title);
+        InvalidateRect(s.local, nullptr, TRUE);
+        if (IsIconic(s.local)) {
+            ShowWindow(s.local, SW_RESTORE);
+        }
+        SetActiveWindow(s.local);
+        return true;
+    }
+    s.local = detail::CreateLocalWindow(selector);
+    return s.local != 0;
+}
+
+void CloseLocalWalk()
+{
+    WalkerState& s = Walker();
+    if (Alive(s.local)) {
+        DestroyWindow(s.local);
+    }
+    s.local = 0;
+}
+
+void Close()
+{
+    CloseLocalWalk();
+    WalkerState& s = Walker();
+    if (Alive(s.global)) {
+        DestroyWindow(s.global);
+    }
+    s.global = 0;
+}
+
+HWND GlobalWindow() { return Alive(Walker().global) ? Walker().global : 0; }
+HWND LocalWindow() { return Alive(Walker().local) ? Walker().local : 0; }
+WORD LocalWalkSelector() { return LocalWindow() != 0 ? Walker().localSelector : 0; }
+
+void SetSortOrder(SortOrder order)
+{
+    WalkerState& s = Walker();
+    s.order = order;
+    if (Alive(s.global)) {
+        if (HMENU menu = GetMenu(s.global)) {
+            CheckMenuItem(menu, detail::kSortByAddress, order == SortOrder::Address ? MF_CHECKED : MF_UNCHECKED);
+            CheckMenuItem(menu, detail::kSortBySize, order == SortOrder::Size ? MF_CHECKED : MF_UNCHECKED);
+            CheckMenuItem(menu, detail::kSortByFlags, order == SortOrder::Flags ? MF_CHECKED : MF_UNCHECKED);
+        }
+        InvalidateRect(s.global, nullptr, TRUE);
+    }
+}
+
+SortOrder CurrentSortOrder() { return Walker().order; }
+
+WORD SelectedSegment() { return GlobalWindow() != 0 ? Walker().selected : 0; }
+
+void SelectSegment(WORD selector)
+{
+    WalkerState& s = Walker();
+    s.selected = selector;
+    if (Alive(s.global)) {
+        InvalidateRect(s.global, nullptr, TRUE);
+    }
+}
+
+int SelectedLocalRow() { return LocalWindow() != 0 ? Walker().localSelected : -1; }
+
+std::string detail::MarkedLines(const std::vector<std::string>& lines, int selected)
+{
+    std::string text;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        text += (static_cast<int>(i) == selected ? "> " : "  ") + lines[i] + "\n";
+    }
+    return text;
+}
+
+std::string DumpText()
+{
+    if (GlobalWindow() == 0) {
+        return "Heap Walker: closed\n";
+    }
+    const WalkerState& s = Walker();
+    const std::vector<GlobalRow> rows = GlobalRows(s.order);
+    std::string text = "Heap Walker: " + GlobalHeaderLine() + ", sorted by " + SortOrderText(s.order) + "\n";
+    text += "  " + GlobalColumnsLine() + "\n";
+    std::vector<std::string> lines;
+    int selected = -1;
+    for (const GlobalRow& row : rows) {
+        if (row.selector == s.selected) {
+            selected = static_cast<int>(lines.size());
+        }
+        lines.push_back(FormatGlobalRow(row));
+    }
+    text += detail::MarkedLines(lines, selected);
+    if (LocalWindow() == 0) {
+        return text;
+    }
+    const LocalWalkView view = WalkSegment(s.localSelector);
+    text += "Local walk\n";
+    text += LocalTitleLine(view) + "\n" + VerdictLine(view) + "\n";
+    for (const std::string& line : SummaryLines(view)) {
+        text += line + "\n";
+    }
+    text += "  " + LocalColumnsLine() + "\n";
+    lines.clear();
+    for (const LocalRow& row : view.rows) {
+        lines.push_back(FormatLocalRow(row));
+    }
+    text += detail::MarkedLines(lines, s.localSelected);
+    return text;
+}
+
+std::string ListingText(HWND window)
+{
+    const WalkerState& s = Walker();
+    if (window != 0 && window == LocalWindow()) {
+        return LocalListingText(WalkSegment(s.localSelector));
+    }
+    if (window != 0 && window == GlobalWindow()) {
+        return GlobalListingText(GlobalRows(s.order), s.order);
+    }
+    return "";
+}
+
+int detail::ScrollToShow(int top, int selected, int visible, int count)
+{
+    visible = std::max(1, visible);
+    if (selected >= 0) {
+        if (selected < top) {
+            top = selected;
+        } else if (selected >= top + visible) {
+            top = selected - visible + 1;
+        }
+    }
+    return std::clamp(top, 0, std::max(0, count - visible));
+}
+
+}  // namespace emu::heapwalk

@@ -1,0 +1,71 @@
+// The heap walker's inside: its state for the machine booted now, and what its two windows and
+// the Save dialog share.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/heapwalk/heapwalk.h"
+
+namespace emu::heapwalk::detail {
+
+// Menu commands of both windows.
+enum Command : WORD {
+    kSave = 100,
+    kExit = 101,
+    kSortByAddress = 110,
+    kSortBySize = 111,
+    kSortByFlags = 112,
+    kLocalWalk = 120,
+    kInfo = 121,
+    kCheck = 122,
+    kGlobalList = 123,
+};
+
+struct WalkerState {
+    HWND global = 0;
+    HWND local = 0;
+    SortOrder order = SortOrder::Address;
+    WORD selected = 0;   // the selected segment; the selection follows it when the list re-sorts
+    int globalTop = 0;   // first row shown
+    WORD localSelector = 0;
+    int localSelected = -1;
+    int localTop = 0;
+    // What each window showed when it was last painted or looked at: when the text of its
+    // listing differs, the heaps changed and the window is repainted.
+    std::string shownGlobal;
+    std::string shownLocal;
+    bool openPending = false;
+};
+// Made afresh at every boot.
+WalkerState& Walker();
+
+HWND CreateGlobalWindow(bool activate);
+HWND CreateLocalWindow(WORD selector);
+// The screen rectangle of the local walk picture's cell for a segment offset.
+bool LocalPictureCell(WORD offset, RECT& cell);
+
+// Fixed-pitch text in the walker's windows.
+struct TextMetrics {
+    int lineHeight = 12;
+    int charWidth = 8;
+};
+TextMetrics SelectListingFont(HDC dc);
+// One line at x, y; a selected line is drawn in the highlight colours across `width` pixels.
+void DrawListingLine(HDC dc, int x, int y, const std::string& text, bool selected, int width, int lineHeight);
+// Menu bars of the two windows.
+HMENU MakeGlobalMenu();
+HMENU MakeLocalMenu();
+// The first row to show so that `selected` stays within `visible` rows from `top`.
+int ScrollToShow(int top, int selected, int visible, int count);
+
+// File / Save... of a window: asks for a file name and writes the window's listing there; a
+// failure is told in a message box.
+void SaveListingOf(HWND window);
+// Walk / Info and Walk / Check for a segment, in message boxes owned by `owner`.
+void ShowInfo(HWND owner, WORD selector);
+void ShowCheck(HWND owner, WORD selector);
+
+std::string MarkedLines(const std::vector<std::string>& lines, int selected);
+
+}  // namespace emu::heapwalk::detail
