@@ -1,6 +1,7 @@
 // The platform's start-up code: boots the emulated machine, opens the display, makes the
 // program's instance from its module definition and runs WinMain as that task.
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -125,6 +126,10 @@ int main(int argc, char** argv)
         emu::display::InitScreen(options.screenWidth, options.screenHeight);
         emu::display::UseVirtualClock(false);
         std::string error;
+        // Only displays a person can see: without one SDL would fall back to its off-screen
+        // driver, and the program would wait for input that can never come. A driver the user
+        // names in SDL_VIDEODRIVER is taken as it is.
+        setenv("SDL_VIDEODRIVER", "x11,wayland,kmsdrm", 0);
         desktop = emu::display::DesktopWindow::Open(emu::display::DesktopOptions{}, error);
         if (!desktop) {
             std::fprintf(stderr, "%s: cannot open the display: %s\n(use --headless to run without one)\n",
