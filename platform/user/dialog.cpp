@@ -293,6 +293,11 @@ void NoteControlFocus(HWND control)
     }
 }
 
+namespace {
+HWND PopulateDialog(HWND hwnd, const res::DialogTemplate& dialog, HINSTANCE instance, const RECT& client,
+                    DWORD style, LPARAM initParam);
+}  // namespace
+
 HWND CreateDialogFromTemplate(const res::DialogTemplate& dialog, HINSTANCE instance, HWND owner,
                               DialogProcedure procedure, LPARAM initParam)
 {
@@ -328,6 +333,31 @@ HWND CreateDialogFromTemplate(const res::DialogTemplate& dialog, HINSTANCE insta
     record = DialogRecord{};
     record.procedure = std::move(procedure);
     record.owner = owner != 0 ? GetWindow(hwnd, GW_OWNER) : 0;
+    try {
+        return PopulateDialog(hwnd, dialog, instance, client, style, initParam);
+    } catch (...) {
+        // A fault in the dialog procedure: the half-made dialog goes, and the fault goes on to
+        // the task's boundary.
+        if (DialogRecord* again = FindDialog(hwnd)) {
+            again->procedureUsable = false;
+        }
+        try {
+            DestroyWindow(hwnd);
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+namespace {
+
+// Places the dialog, makes its controls and sends WM_INITDIALOG; 0 when that fails.
+HWND PopulateDialog(HWND hwnd, const res::DialogTemplate& dialog, HINSTANCE instance, const RECT& client,
+                    DWORD style, LPARAM initParam)
+{
+    BaseUnits units = DialogBaseUnits();
+    auto toX = [&](int v) { return v * units.cx / 4; };
+    auto toY = [&](int v) { return v * units.cy / 8; };
 
     // The frame goes around the client area that the template asks for; the whole dialog is
     // kept on the screen.
@@ -386,6 +416,8 @@ HWND CreateDialogFromTemplate(const res::DialogTemplate& dialog, HINSTANCE insta
     }
     return IsWindow(hwnd) ? hwnd : 0;
 }
+
+}  // namespace
 
 int16_t RunModalDialog(HWND dialog, HWND owner)
 {

@@ -211,6 +211,26 @@ TEST_F(ModalTest, EndOfInputEndsTheDialogAsCancelledAndKeepsTheQuitMessage)
     EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT));
 }
 
+TEST_F(ModalTest, AFreedProcedureInstanceFaultsTheTaskAndLeavesNoDialogBehind)
+{
+    FARPROC proc = MakeProcInstance(TestDialogProc, instance);
+    FreeProcInstance(proc);
+    std::string caption;
+    int dialogsLeft = -1;
+    Script({[&] {
+        caption = TextOf(GetActiveWindow());
+        dialogsLeft = 0;
+        for (HWND w = GetWindow(GetDesktopWindow(), GW_CHILD); w != 0; w = GetWindow(w, GW_HWNDNEXT)) {
+            dialogsLeft += TextOf(w) == "Test";
+        }
+        emu::InjectKeyStroke(VK_RETURN);
+    }});
+    int code = emu::RunAsTask(instance, [&] { return static_cast<int>(DialogBox(instance, "NUMBER", 0, proc)); });
+    EXPECT_EQ(code, emu::kFaultedTaskExitCode);
+    EXPECT_EQ(caption, "Application Error");
+    EXPECT_EQ(dialogsLeft, 0);
+}
+
 TEST_F(ModalTest, AMissingTemplateGivesMinusOne)
 {
     EXPECT_EQ(RunDialog("NOSUCHDIALOG", nullptr), -1);
