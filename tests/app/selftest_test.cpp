@@ -90,6 +90,35 @@ protected:
     std::string debug;
 };
 
+TEST_F(SelfTest, GlobalsAreOnePerInstance)
+{
+    na = 5;
+    hList = MAKELP(0x1234, 0x0010);
+    EXPECT_STREQ(Globals()->szFrame, "MDIframe");
+
+    emu::ModuleDefinition module;
+    module.name = "TARVEL";
+    const HINSTANCE second = emu::CreateInstance(module);
+    ASSERT_NE(second, 0);
+    ASSERT_EQ(GetCurrentDS(), second);
+    EXPECT_EQ(hInst, 0);
+    EXPECT_EQ(na, 0u);
+    EXPECT_EQ(hList, 0u);
+    EXPECT_STREQ(Globals()->szFrame, "MDIframe");
+    EXPECT_STREQ(Globals()->szChild, "MDIchild");
+    hInst = second;
+    na = 1;
+
+    // Each instance has its own far local heap and its own count.
+    ASSERT_TRUE(FarLocalFill(4));
+    EXPECT_EQ(na, 10240u);
+    ASSERT_TRUE(emu::MakeCurrentTask(instance));
+    EXPECT_EQ(hInst, instance);
+    EXPECT_EQ(na, 5u);
+    EXPECT_EQ(hList, MAKELP(0x1234, 0x0010));
+    EXPECT_EQ(FarPtr<FARLOCALVARS>(FARLOCALVARIABLES())->FLHEAP, 0) << "untouched by the other instance";
+}
+
 TEST_F(SelfTest, MonoAtSayWritesReverseVideoCellsAndNothingElse)
 {
     struct Case {

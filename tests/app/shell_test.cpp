@@ -126,6 +126,35 @@ TEST_F(Shell, StartsWithTheFrameMenuAndCountsFromOne)
     EXPECT_STREQ(szTitle, "Tarvel V 1.0");
 }
 
+TEST_F(Shell, SecondInstanceUsesTheClassesAndKeepsItsOwnGlobals)
+{
+    ASSERT_EQ(TarvelCreate(4096), 1);
+    Pump();
+    const HWND hwndFirstFrame = hwndFrame;
+    ASSERT_EQ(wActiveMenu, 2);
+
+    const HINSTANCE second = emu::CreateInstance(emu::ProgramModuleDefinition());
+    ASSERT_NE(second, 0);
+    ASSERT_TRUE(emu::MakeCurrentTask(second));
+    emu::AttachResources(second, emu::ProgramResources());
+    EXPECT_EQ(hwndFrame, 0) << "a new instance's globals start at zero";
+    hInst = second;
+    ASSERT_TRUE(InitializeInstance(SW_SHOWNORMAL)) << "the first instance's classes serve the second";
+    Pump();
+    EXPECT_NE(hwndFrame, hwndFirstFrame);
+    EXPECT_EQ(wActiveMenu, 1);
+    EXPECT_EQ(hwndActive, 0);
+    char szTitle[80];
+    GetWindowText(hwndFrame, szTitle, sizeof(szTitle));
+    EXPECT_STREQ(szTitle, "Tarvel V 1.0");
+
+    ASSERT_TRUE(emu::MakeCurrentTask(instance));
+    EXPECT_EQ(hwndFrame, hwndFirstFrame);
+    EXPECT_EQ(wActiveMenu, 2);
+    EXPECT_NE(hwndActive, 0);
+    emu::DetachResources(second);
+}
+
 TEST_F(Shell, HeapWindowOwnsItsHeapAndArenaTable)
 {
     ASSERT_EQ(TarvelCreate(4096), 1);
