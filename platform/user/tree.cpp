@@ -57,6 +57,27 @@ HWND DeepestAt(HWND root, int x, int y)
 
 }  // namespace
 
+namespace emu::user {
+
+WNDPROC SetWindowProc(HWND hwnd, WNDPROC proc)
+{
+    Window* w = FindNonDesktop(hwnd);
+    if (w == nullptr || proc == nullptr) {
+        return nullptr;
+    }
+    WNDPROC old = w->proc;
+    w->proc = proc;
+    return old;
+}
+
+WNDPROC WindowProcOf(HWND hwnd)
+{
+    Window* w = Find(hwnd);
+    return w != nullptr ? w->proc : nullptr;
+}
+
+}  // namespace emu::user
+
 BOOL IsWindow(HWND hwnd) { return Find(hwnd) != nullptr ? TRUE : FALSE; }
 
 BOOL IsWindowVisible(HWND hwnd) { return IsVisibleOnScreen(hwnd) ? TRUE : FALSE; }
@@ -229,7 +250,7 @@ LONG SetWindowLong(HWND hwnd, int16_t index, LONG value)
         w->exStyle = static_cast<DWORD>(value);
         return old;
     case GWL_WNDPROC:
-        return 0;  // subclassing goes through the internal header
+        return 0;  // subclassing goes through emu::user::SetWindowProc
     default:
         break;
     }

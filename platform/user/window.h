@@ -97,6 +97,11 @@ void ParentClientOrigin(const Window& w, int& x, int& y);
 Rect WindowRectOnScreen(const Window& w);
 Rect ClientRectOnScreen(const Window& w);
 
+// Subclassing: gives the window another procedure and returns the one it had (null for a bad
+// window). Host procedures have no 32-bit address, so GWL_WNDPROC cannot carry them.
+WNDPROC SetWindowProc(HWND hwnd, WNDPROC proc);
+WNDPROC WindowProcOf(HWND hwnd);
+
 // Calls a window procedure with the window's instance's data segment current, restoring it
 // afterwards whatever happens.
 LRESULT CallProc(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
