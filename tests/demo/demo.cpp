@@ -1,6 +1,7 @@
 // Two overlapping windows drawing text. With "check" in the command tail (run headless) the
 // program drags the upper window away by its caption, as a person would with the mouse, and
 // checks that the window below repainted what it uncovered; its exit code tells the result.
+// With "minimize" the lower window starts as an icon.
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -156,6 +157,9 @@ int16_t WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, FARPTR lpCmdLine, 
     }
     if (std::strstr(tail, "check") != nullptr) {
         return static_cast<int16_t>(Check(lower, upper));
+    }
+    if (std::strstr(tail, "minimize") != nullptr) {
+        ShowWindow(lower, SW_MINIMIZE);  // to look at an icon
     }
     MSG msg;
     while (GetMessage(&msg, 0, 0, 0)) {
