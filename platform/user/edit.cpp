@@ -39,10 +39,6 @@ std::unordered_map<HWND, EditState>& States()
 // The edit controls of a machine that shuts down go with it.
 [[maybe_unused]] const bool kForgetOnShutdown = (AddBootHooks([] {}, [] { States().clear(); }), true);
 
-EditState& StateOf(HWND hwnd) { return States()[hwnd]; }
-
-DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)); }
-
 // The text lives in the window record; a window that is gone has an empty one.
 std::string& TextOf(HWND hwnd)
 {
@@ -54,6 +50,19 @@ std::string& TextOf(HWND hwnd)
     }
     return w->text;
 }
+
+// The control's state, its positions never past the end of the text, however the text came to be.
+EditState& StateOf(HWND hwnd)
+{
+    EditState& st = States()[hwnd];
+    const size_t length = TextOf(hwnd).size();
+    st.anchor = std::min(st.anchor, length);
+    st.caret = std::min(st.caret, length);
+    st.scroll = std::min(st.scroll, length);
+    return st;
+}
+
+DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)); }
 
 size_t SelStart(const EditState& st) { return std::min(st.anchor, st.caret); }
 size_t SelEnd(const EditState& st) { return std::max(st.anchor, st.caret); }
