@@ -52,6 +52,30 @@ TEST(ResourceCompiler, CommentsDefinesIncludesAndBothBlockForms) {
     EXPECT_EQ(set.menus[1].name, (ResourceName{0, "NAMED"}));
 }
 
+TEST(ResourceCompiler, ConditionalsSkipWhatTheyLeaveOut) {
+    auto set = Compile(
+        "#define HAVE 1\n"
+        "#if 0\n"
+        "  anything @ goes \"even open quotes\n"
+        "  #ifdef HAVE\n  #else\n  STRINGTABLE BEGIN 9 \"no\" END\n  #endif\n"
+        "  #bogus directive\n"
+        "#else\n"
+        "STRINGTABLE BEGIN 1 \"zero was false\" END\n"
+        "#endif\n"
+        "#if defined(HAVE)\nSTRINGTABLE BEGIN 2 \"defined\" END\n#endif\n"
+        "#if defined NOTHING\nSTRINGTABLE BEGIN 3 \"no\" END\n#else /* a comment */\nSTRINGTABLE BEGIN 4 \"else\" END\n#endif\n"
+        "#ifndef HAVE\n#if 1\nSTRINGTABLE BEGIN 5 \"no\" END\n#endif\n#endif\n");
+    EXPECT_EQ(set.strings, (std::map<WORD, std::string>{{1, "zero was false"}, {2, "defined"}, {4, "else"}}));
+
+    for (const char* bad : {"#if HAVE + 1\n#endif\n", "#if 1\n#elif 0\n#endif\n", "#if 0\n#elif 1\n#endif\n",
+                            "#if defined(\n#endif\n"}) {
+        SCOPED_TRACE(bad);
+        rc::ScriptResult result = rc::CompileScript(bad, "c.rc", InMemory({}));
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(result.error->file, "c.rc");
+    }
+}
+
 TEST(ResourceCompiler, MenuOptionsAndSeparators) {
     auto set = Compile(
         "1 MENU BEGIN\n"

@@ -45,17 +45,59 @@ public:
             if (lexer.Peek() == '#' && lexer.AtLineStart()) {
                 int line = lexer.line;
                 lexer.Advance();
-                std::vector<Token> words = lexer.RestOfLine();
-                if (words.empty()) continue;  // a lone '#' is allowed
+                auto fail = [&](const std::string& reason) { throw CompileError(*file, line, reason); };
+                lexer.SkipBlanksAndComments(true);
+                if (lexer.AtEnd() || lexer.Peek() == '\n') continue;  // a lone '#' is allowed
+                if (!active()) {
+                    // In a skipped group only the conditionals count; the rest of a line is not read.
+                    std::string skippedName;
+                    if (IsIdentStart(lexer.Peek())) skippedName = lexer.Next().text;
+                    lexer.SkipLine();
+                    if (skippedName == "if" || skippedName == "ifdef" || skippedName == "ifndef") {
+                        taking.push_back(false);
+                        sawElse.push_back(false);
+                        openedOn.push_back(line);
+                        continue;
+                    }
+                    if (skippedName == "elif") fail("#elif is not supported");
+                    if (skippedName != "else" && skippedName != "endif") continue;
+                    lexer.pendingDirective = skippedName;
+                }
+                std::vector<Token> words;
+                if (!lexer.pendingDirective.empty()) {
+                    words.push_back(lexer.Make(TokenKind::Identifier, lexer.pendingDirective));
+                    lexer.pendingDirective.clear();
+                } else {
+                    words = lexer.RestOfLine();
+                }
                 const Token& directive = words[0];
                 std::string name = directive.kind == TokenKind::Identifier ? directive.text : "";
-                auto fail = [&](const std::string& reason) { throw CompileError(*file, line, reason); };
                 if (name == "ifdef" || name == "ifndef") {
                     if (words.size() < 2 || words[1].kind != TokenKind::Identifier) fail("#" + name + " needs a name");
                     bool defined = macros_.count(words[1].text) > 0;
                     taking.push_back(name == "ifdef" ? defined : !defined);
                     sawElse.push_back(false);
                     openedOn.push_back(line);
+                } else if (name == "if") {
+                    // Enough for "#if 0" and "#if defined(NAME)"; no arithmetic.
+                    bool value = false;
+                    if (words.size() == 2 && words[1].kind == TokenKind::Number) {
+                        value = words[1].number != 0;
+                    } else if (words.size() >= 3 && words[1].text == "defined") {
+                        bool parens = words[2].Is('(');
+                        size_t at = parens ? 3 : 2;
+                        if (words.size() != (parens ? 5u : 3u) || words[at].kind != TokenKind::Identifier ||
+                            (parens && !words[4].Is(')')))
+                            fail("#if takes a number or defined(NAME)");
+                        value = macros_.count(words[at].text) > 0;
+                    } else {
+                        fail("#if takes a number or defined(NAME)");
+                    }
+                    taking.push_back(value);
+                    sawElse.push_back(false);
+                    openedOn.push_back(line);
+                } else if (name == "elif") {
+                    fail("#elif is not supported");
                 } else if (name == "else") {
                     if (taking.empty() || sawElse.back()) fail("#else without #if");
                     taking.back() = !taking.back();
@@ -86,8 +128,11 @@ public:
                 }
                 continue;
             }
-            Token token = lexer.Next();
-            if (active()) Emit(token, 0);
+            if (!active()) {
+                lexer.SkipLine();
+                continue;
+            }
+            Emit(lexer.Next(), 0);
         }
         if (!taking.empty()) throw CompileError(*file, openedOn.back(), "missing #endif");
     }
@@ -150,6 +195,16 @@ private:
                 } else {
                     return;
                 }
+            }
+        }
+
+        std::string pendingDirective = {};  // a conditional met in a skipped group, still to be handled
+
+        // Skips the rest of the line; comments are still comments.
+        void SkipLine() {
+            while (!AtEnd() && Peek() != '\n') {
+                if (Peek() == '/' && (Peek(1) == '*' || Peek(1) == '/')) SkipBlanksAndComments(true);
+                else Advance();
             }
         }
 
