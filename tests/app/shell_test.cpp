@@ -184,6 +184,13 @@ TEST_F(Shell, HeapWindowOwnsItsHeapAndArenaTable)
     GetWindowRect(hwnd, &rc);
     EXPECT_EQ(rc.right - rc.left, width);
 
+    // The line height is that of the default font, not of the fixed one.
+    TEXTMETRIC tm;
+    hdc = GetDC(hwnd);
+    GetTextMetrics(hdc, &tm);
+    ReleaseDC(hwnd, hdc);
+    EXPECT_EQ(yChar, tm.tmHeight + tm.tmExternalLeading);
+
     // Activation posted the menu change: the heap menu is in.
     Pump();
     EXPECT_EQ(wActiveMenu, 2);
@@ -297,6 +304,35 @@ TEST_F(Shell, CloseAllDestroysEveryHeapWindowMinimisedOnesToo)
     SendMessage(hwndFrame, WM_COMMAND, IDM_CLOSEALL, 0);
     EXPECT_TRUE(IsWindowVisible(hwndMDIClient));
     EXPECT_TRUE(emu::Faults().empty());
+}
+
+TEST_F(Shell, MenuFollowsMinimiseAndRestoreButNotMaximise)
+{
+    ASSERT_EQ(TarvelCreate(4096), 1);
+    const HWND hwnd = hwndActive;
+    Pump();
+    ASSERT_EQ(wActiveMenu, 2);
+    ShowWindow(hwnd, SW_MINIMIZE);
+    Pump();
+    EXPECT_EQ(wActiveMenu, 1);
+    ShowWindow(hwnd, SW_RESTORE);
+    Pump();
+    EXPECT_EQ(wActiveMenu, 2);
+    ShowWindow(hwnd, SW_MINIMIZE);
+    Pump();
+    ASSERT_EQ(wActiveMenu, 1);
+    // Maximised straight from the icon: no command 1025, so the frame menu stays.
+    SendMessage(hwndMDIClient, WM_MDIMAXIMIZE, hwnd, 0);
+    Pump();
+    EXPECT_TRUE(IsZoomed(hwnd));
+    EXPECT_EQ(hwndActive, hwnd);
+    EXPECT_EQ(wActiveMenu, 1);
+    // The next 1025 installs the heap menu; one more that finds it in place changes nothing.
+    SendMessage(hwndFrame, WM_COMMAND, IDM_CHANGEMENU, 0);
+    EXPECT_EQ(wActiveMenu, 2);
+    const HMENU hMenu = GetMenu(hwndFrame);
+    SendMessage(hwndFrame, WM_COMMAND, IDM_CHANGEMENU, 0);
+    EXPECT_EQ(GetMenu(hwndFrame), hMenu);
 }
 
 TEST_F(Shell, MenuThatCannotBeLoadedLeavesTheMenuAsItWas)
