@@ -287,7 +287,9 @@ void DumpMono(std::ostringstream& out)
             line.push_back(ch < 0x20 ? ' ' : static_cast<char>(ch));
         }
         line.erase(line.find_last_not_of(' ') + 1);
-        out << "  " << line << "\n";
+        if (!line.empty()) {
+            out << "  row " << row << ": " << line << "\n";
+        }
     }
 }
 

@@ -1,4 +1,5 @@
 // Reading scripts: one command a line, '#' starts a comment line.
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <fstream>
@@ -59,7 +60,35 @@ const std::map<std::string, WORD>& KeyNames()
     return names;
 }
 
+// Inside "...": \n is a line break (so one expectation can span lines of the dump), \\ a
+// backslash; every other character stands for itself.
+bool Unquote(const std::string& in, std::string& out, std::string& reason)
+{
+    out.clear();
+    for (size_t i = 0; i < in.size(); ++i) {
+        if (in[i] != '\\') {
+            out.push_back(in[i]);
+            continue;
+        }
+        if (i + 1 >= in.size() || (in[i + 1] != 'n' && in[i + 1] != '\\')) {
+            reason = "only \\n and \\\\ may follow a backslash inside \"...\"";
+            return false;
+        }
+        out.push_back(in[++i] == 'n' ? '\n' : '\\');
+    }
+    return true;
+}
+
 }  // namespace
+
+const std::vector<std::string>& FailableServices()
+{
+    static const std::vector<std::string> services = {
+        "GlobalAlloc", "GlobalReAlloc", "GlobalLock", "GlobalFree", "LocalInit",
+        "LocalAlloc",  "LocalReAlloc",  "CreateWindow", "LoadMenu", "LoadAccelerators", "RegisterClass",
+    };
+    return services;
+}
 
 std::string ParseError::Message() const { return file + ":" + std::to_string(line) + ": " + reason; }
 
@@ -122,6 +151,9 @@ std::optional<Script> ParseScript(const std::string& file, const std::string& te
     };
     while (std::getline(in, raw)) {
         ++number;
+        if (raw.size() > kMaxScriptLine) {
+            return fail("the line is longer than " + std::to_string(kMaxScriptLine) + " characters");
+        }
         std::string line = Trim(raw);
         if (line.empty() || line[0] == '#') {
             continue;
@@ -211,16 +243,44 @@ std::optional<Script> ParseScript(const std::string& file, const std::string& te
                 return fail("dump takes nothing after it");
             }
             c.op = Op::Dump;
-        } else if (verb == "expect") {
-            if (arg.empty()) {
-                return fail("expect wants the text to look for");
+        } else if (verb == "expect" || verb == "expectline" || verb == "expectnot") {
+            // "..." keeps blanks at either end, which the plain form trims.
+            std::string text = arg;
+            if (text.size() >= 2 && text.front() == '"' && text.back() == '"') {
+                std::string reason;
+                if (!Unquote(text.substr(1, text.size() - 2), text, reason)) {
+                    return fail(reason);
+                }
             }
-            c.op = Op::Expect;
-            c.text = arg;
+            if (text.empty()) {
+                return fail(verb + " wants the text to look for");
+            }
+            c.op = verb == "expect" ? Op::Expect : verb == "expectline" ? Op::ExpectLine : Op::ExpectNot;
+            c.text = text;
+        } else if (verb == "fail") {
+            std::string names;
+            for (const std::string& name : FailableServices()) {
+                names += (names.empty() ? "" : ", ") + name;
+            }
+            if (words.empty() || words.size() > 2) {
+                return fail("fail wants a service and which of its next calls fails, like: fail GlobalAlloc 1");
+            }
+            auto known = std::find_if(FailableServices().begin(), FailableServices().end(),
+                                      [&](const std::string& name) { return Lower(name) == Lower(words[0]); });
+            if (known == FailableServices().end()) {
+                return fail("unknown service \"" + words[0] + "\" (" + names + ")");
+            }
+            int n = 1;
+            if (words.size() == 2 && !Number(words[1], n, 1, 1000000)) {
+                return fail("\"" + words[1] + "\" is not a call count from 1 to 1000000");
+            }
+            c.op = Op::Fail;
+            c.text = *known;
+            c.nth = n;
         } else {
             return fail("unknown command \"" + verb +
                         "\" (key, type, click, dblclick, drag, menu, button, wait, screenshot, monoshot, dump, "
-                        "expect)");
+                        "expect, expectline, expectnot, fail)");
         }
         script.commands.push_back(std::move(c));
     }

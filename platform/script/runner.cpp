@@ -6,6 +6,7 @@
 #include "platform/display/screenshot.h"
 #include "platform/script/mono.h"
 #include "platform/script/script.h"
+#include "platform/user/dialog.h"
 #include "platform/user/menu.h"
 #include "platform/user/menubar.h"
 #include "platform/user/window.h"
@@ -106,6 +107,41 @@ std::string WindowText(HWND hwnd)
     char text[256] = "";
     GetWindowText(hwnd, text, sizeof text);
     return text;
+}
+
+bool HasLine(const std::string& text, const std::string& line)
+{
+    for (size_t at = 0; at <= text.size();) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        if (text.compare(at, end - at, line) == 0) {
+            return true;
+        }
+        at = end + 1;
+    }
+    return false;
+}
+
+bool Greyed(const user::MenuEntry& e) { return (e.flags & (MF_GRAYED | MF_DISABLED)) != 0; }
+
+bool IsDialog(HWND hwnd)
+{
+    user::Window* w = user::Find(hwnd);
+    return w != nullptr && w->cls != nullptr && w->cls->name == user::kDialogClassName;
+}
+
+std::string ControlNames(const std::vector<HWND>& controls)
+{
+    std::string out;
+    for (HWND h : controls) {
+        std::string label = Label(WindowText(h));
+        if (!label.empty()) {
+            out += (out.empty() ? "" : ", ") + ("\"" + label + "\"");
+        }
+    }
+    return out.empty() ? "none with a text" : out;
 }
 
 }  // namespace
@@ -217,6 +253,13 @@ bool Runner::Step(const Command& c)
             Fail(Outcome::StepFailed, c, "no window with a menu bar to choose \"" + c.path[0] + "\" from");
             return false;
         }
+        if (!IsWindowEnabled(hwnd)) {
+            HWND active = GetActiveWindow();
+            Fail(Outcome::StepFailed, c,
+                 "the menu bar takes no input while \"" + (active != 0 ? WindowText(active) : std::string()) +
+                     "\" is open");
+            return false;
+        }
         size_t index = m->entries.size();
         for (size_t i = 0; i < m->entries.size(); ++i) {
             if (!m->entries[i].IsSeparator() && SameLabel(m->entries[i].text, c.path[0])) {
@@ -228,6 +271,14 @@ bool Runner::Step(const Command& c)
             index < m->entries.size() ? user::menubar::BarItemOnScreen(hwnd, index) : std::nullopt;
         if (!at) {
             Fail(Outcome::StepFailed, c, "the menu bar has no entry \"" + c.path[0] + "\" (it has " + Choices(bar) + ")");
+            return false;
+        }
+        if (Greyed(m->entries[index])) {
+            Fail(Outcome::StepFailed, c, "the menu bar's entry \"" + c.path[0] + "\" is greyed");
+            return false;
+        }
+        if (c.path.size() > 1 && !m->entries[index].IsPopup()) {
+            Fail(Outcome::StepFailed, c, "the menu bar's entry \"" + c.path[0] + "\" opens no popup");
             return false;
         }
         POINT p = Centre(*at);
@@ -247,6 +298,10 @@ bool Runner::Step(const Command& c)
                 for (const user::menubar::ItemBox& b : popup.items) {
                     if (pm != nullptr && b.index < pm->entries.size() && !pm->entries[b.index].IsSeparator() &&
                         SameLabel(pm->entries[b.index].text, wanted)) {
+                        if (Greyed(pm->entries[b.index])) {
+                            Fail(Outcome::StepFailed, *cmd, "the entry \"" + wanted + "\" is greyed");
+                            return false;
+                        }
                         POINT q = Centre(b.rect);
                         ClickAt(q.x, q.y, false);
                         return true;
@@ -261,21 +316,32 @@ bool Runner::Step(const Command& c)
     }
     case Op::Button: {
         HWND active = GetActiveWindow();
-        std::vector<HWND> controls;
-        if (active != 0) {
-            CollectControls(active, controls);
+        if (active == 0 || !IsDialog(active)) {
+            Fail(Outcome::StepFailed, c, "no dialog or message box is open to press \"" + c.text + "\" in");
+            return false;
         }
+        std::vector<HWND> controls;
+        CollectControls(active, controls);
         for (HWND h : controls) {
             if (SameLabel(WindowText(h), c.text)) {
+                if (!IsWindowEnabled(h)) {
+                    Fail(Outcome::StepFailed, c, "the control \"" + c.text + "\" is disabled");
+                    return false;
+                }
                 RECT r;
                 GetWindowRect(h, &r);
                 ClickAt((r.left + r.right) / 2, (r.top + r.bottom) / 2, false);
                 return true;
             }
         }
-        Fail(Outcome::StepFailed, c, "the active window has no control \"" + c.text + "\"");
+        Fail(Outcome::StepFailed, c,
+             "the dialog \"" + WindowText(active) + "\" has no control \"" + c.text + "\" (it has " +
+                 ControlNames(controls) + ")");
         return false;
     }
+    case Op::Fail:
+        FailNthCall(c.text, c.nth);
+        return true;
     case Op::Wait:
         display::AdvanceVirtualClock(c.ms);
         return true;
@@ -298,6 +364,22 @@ bool Runner::Step(const Command& c)
         std::string state = DumpState(debugLines_);
         if (state.find(c.text) == std::string::npos) {
             Fail(Outcome::ExpectFailed, c, "expected \"" + c.text + "\", but the state was:\n" + state);
+            return false;
+        }
+        return true;
+    }
+    case Op::ExpectLine: {
+        std::string state = DumpState(debugLines_);
+        if (!HasLine(state, c.text)) {
+            Fail(Outcome::ExpectFailed, c, "expected the line \"" + c.text + "\", but the state was:\n" + state);
+            return false;
+        }
+        return true;
+    }
+    case Op::ExpectNot: {
+        std::string state = DumpState(debugLines_);
+        if (state.find(c.text) != std::string::npos) {
+            Fail(Outcome::ExpectFailed, c, "did not expect \"" + c.text + "\", but the state was:\n" + state);
             return false;
         }
         return true;

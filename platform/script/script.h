@@ -22,17 +22,18 @@ struct KeySpec {
     bool alt = false;
 };
 
-enum class Op { Key, Type, Click, DoubleClick, Drag, Menu, Button, Wait, Screenshot, MonoShot, Dump, Expect };
+enum class Op { Key, Type, Click, DoubleClick, Drag, Menu, Button, Wait, Screenshot, MonoShot, Dump, Expect, ExpectLine, ExpectNot, Fail };
 
 struct Command {
     int line = 0;
     Op op = Op::Dump;
     KeySpec key;
-    std::string text;               // type, button, screenshot path, expect
+    std::string text;               // type, button, screenshot path, expect, fail's service
     std::vector<std::string> path;  // menu: bar entry, popup entry, ...
     int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     bool right = false;  // mouse commands with the right button
     DWORD ms = 0;
+    int nth = 0;  // fail: the how-manieth next call of the service fails (1 = the next)
 };
 
 struct Script {
@@ -52,6 +53,10 @@ std::optional<Script> ParseScript(const std::string& file, const std::string& te
 std::optional<Script> LoadScript(const std::string& path, ParseError& error);
 // "alt+h", "ctrl+f4", "shift+tab", "alt+-", "enter", "a", ...; false with a reason when unknown.
 bool ParseKeySpec(const std::string& spec, KeySpec& key, std::string& reason);
+// The services `fail` can make fail, by the names the system's fault injection knows.
+const std::vector<std::string>& FailableServices();
+// Longest script line read, in characters.
+constexpr size_t kMaxScriptLine = 4096;
 
 // The state as `dump` prints it. `debugLines` are the debug terminal's lines so far.
 std::string DumpState(const std::vector<std::string>& debugLines);
