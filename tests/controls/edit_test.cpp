@@ -239,6 +239,38 @@ TEST_F(EditTest, LongTextScrollsSoTheCaretStaysInTheBox)
     EXPECT_LT(atHome, 4) << "Home scrolls back to the first character";
 }
 
+TEST_F(EditTest, TheMousePlacesTheCaretAndDragsASelection)
+{
+    std::vector<DWORD> got;
+    auto sel = [&] { got.push_back(static_cast<DWORD>(SendDlgItemMessage(dialog, kEdit, EM_GETSEL, 0, 0))); };
+    RECT box{};
+    auto at = [&](int fromLeft) { return POINT{static_cast<int16_t>(box.left + fromLeft), static_cast<int16_t>((box.top + box.bottom) / 2)}; };
+    Script({
+        [&] {
+            GetWindowRect(GetDlgItem(dialog, kEdit), &box);
+            POINT p = at(box.right - box.left - 4);  // right of the text: the end
+            emu::InjectClick(p.x, p.y);
+        },
+        [&] {
+            sel();
+            POINT from = at(2), to = at(box.right - box.left - 4);  // drag over all of it
+            emu::InjectMouseButton(from.x, from.y, true);
+            emu::InjectMouseMove(to.x, to.y);
+            emu::InjectMouseButton(to.x, to.y, false);
+        },
+        [&] {
+            sel();
+            POINT p = at(2);
+            emu::InjectClick(p.x, p.y);  // a plain click drops the selection
+        },
+        [&] { sel(); EndDialog(dialog, 0); },
+    });
+    RunEdit([](HWND h) { SetDlgItemText(h, kEdit, "abc"); });
+    std::vector<DWORD> expected = {static_cast<DWORD>(MAKELONG(3, 3)), static_cast<DWORD>(MAKELONG(0, 3)),
+                                   static_cast<DWORD>(MAKELONG(0, 0))};
+    EXPECT_EQ(got, expected);
+}
+
 TEST_F(EditTest, SetSelAndGetSelFollowThePlatformsRules)
 {
     std::vector<DWORD> got;
