@@ -320,10 +320,11 @@ std::vector<std::string> SummaryLines(const LocalWalkView& view)
         return Format("%s %d (%lu bytes)", name, t.objects, static_cast<unsigned long>(t.bytes));
     };
     return {
-        kind("Free", s.free) + ", " + kind("Moveable", s.moveable) + ", " + kind("Fixed", s.fixed) +
-            Format(", largest free %u", s.largestFree),
-        Format("Discardable %d, discarded %d, locked %d; bookkeeping %lu bytes (heap info, %s), headers included",
-               s.discardable, s.discarded, s.locked, static_cast<unsigned long>(s.bookkeeping.bytes),
+        kind("Free", s.free) + "  " + kind("Moveable", s.moveable) + "  " + kind("Fixed", s.fixed),
+        Format("Largest free block %u bytes; %d discardable, %d discarded, %d locked", s.largestFree, s.discardable,
+               s.discarded, s.locked),
+        Format("Bookkeeping %lu bytes: heap info, %s (sizes include headers)",
+               static_cast<unsigned long>(s.bookkeeping.bytes),
                Plural(s.handleTables, "handle table", "handle tables").c_str()),
     };
 }

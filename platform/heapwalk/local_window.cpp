@@ -12,7 +12,8 @@ namespace emu::heapwalk::detail {
 namespace {
 
 constexpr const char* kClassName = "HeapWalkLocal";
-constexpr int kTextLines = 5;  // title, verdict, two summary lines, legend
+constexpr int kTextLines = 6;  // title, verdict, three summary lines, legend
+constexpr size_t kSummaryLines = 3;
 constexpr int kMargin = 4;
 
 struct Geometry {
@@ -65,12 +66,12 @@ void Paint(HWND hwnd)
     DrawListingLine(dc, kMargin, 0, LocalTitleLine(view), false, g.width, lh);
     DrawListingLine(dc, kMargin, lh, VerdictLine(view), false, g.width, lh);
     const std::vector<std::string> summary = SummaryLines(view);
-    for (size_t i = 0; i < summary.size() && i < 2; ++i) {
+    for (size_t i = 0; i < summary.size() && i < kSummaryLines; ++i) {
         DrawListingLine(dc, kMargin, static_cast<int>(2 + i) * lh, summary[i], false, g.width, lh);
     }
     if (view.present) {
         SetBkColor(dc, GetSysColor(COLOR_WINDOW));
-        DrawLegend(dc, kMargin, 4 * lh, lh);
+        DrawLegend(dc, kMargin, static_cast<int>(2 + kSummaryLines) * lh, lh);
         DrawPicture(dc, g.picture, CellsOf(view, g.picture), s.localSelected);
     }
     DrawListingLine(dc, kMargin, g.listTop, LocalColumnsLine(), false, g.width, lh);
@@ -212,8 +213,8 @@ HWND CreateLocalWindow(WORD selector)
     const int screenW = GetSystemMetrics(SM_CXSCREEN);
     const int screenH = GetSystemMetrics(SM_CYSCREEN);
     const int width = std::min(screenW - 16, 640);
-    const int top = 8 + std::max(120, screenH * 2 / 5) / 2;
-    const int height = std::max(160, screenH - top - 8);
+    const int top = 8 + std::max(120, screenH * 2 / 5) + 4;
+    const int height = std::max(160, screenH - top - 4);
     char title[40];
     std::snprintf(title, sizeof title, "Local Walk - %04X", selector);
     HMENU menu = MakeLocalMenu();

@@ -11,6 +11,7 @@ namespace {
 constexpr DWORD kFirstBytesPerCell = 16;
 constexpr DWORD kLargestBytesPerCell = 0x10000;
 constexpr COLORREF kOutline = RGB(0, 0, 0);
+constexpr COLORREF kGrid = RGB(192, 192, 192);  // the gaps between cells, so free cells show on white
 
 CellKind KindOf(const LocalRow& row)
 {
@@ -160,6 +161,17 @@ std::vector<Cell> CellsOf(const LocalWalkView& view, const PictureLayout& layout
 
 void DrawPicture(HDC dc, const PictureLayout& layout, const std::vector<Cell>& cells, int selectedRow)
 {
+    if (cells.empty() || layout.rows == 0) {
+        return;
+    }
+    const int lastRowCells = static_cast<int>(cells.size()) - (layout.rows - 1) * layout.columns;
+    const int right = layout.left + layout.columns * PictureLayout::kCellPixels;
+    const int bottom = layout.top + layout.height();
+    gdi::FillRectColor(dc, {layout.left - 1, layout.top - 1, right, bottom - PictureLayout::kCellPixels}, kGrid);
+    gdi::FillRectColor(dc,
+                       {layout.left - 1, bottom - PictureLayout::kCellPixels - 1,
+                        layout.left + std::max(0, lastRowCells) * PictureLayout::kCellPixels, bottom},
+                       kGrid);
     for (size_t i = 0; i < cells.size(); ++i) {
         const gdi::Rect r = gdi::FromRECT(layout.cellRect(static_cast<int>(i)));
         const Cell& cell = cells[i];
@@ -181,8 +193,8 @@ int DrawLegend(HDC dc, int x, int y, int lineHeight)
         const gdi::Rect box{x, y + (lineHeight - swatch) / 2, x + swatch, y + (lineHeight - swatch) / 2 + swatch};
         gdi::FillRectColor(dc, box, CellColor(kind));
         gdi::FrameRectColor(dc, box, kOutline);
-        x += swatch + 4;
-        x += gdi::DrawTextLine(dc, x, y, CellKindName(kind), GetSysColor(COLOR_WINDOWTEXT), false) + 12;
+        x += swatch + 3;
+        x += gdi::DrawTextLine(dc, x, y, CellKindName(kind), GetSysColor(COLOR_WINDOWTEXT), false) + 8;
     }
     return lineHeight;
 }
