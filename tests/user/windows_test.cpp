@@ -159,3 +159,33 @@ TEST_F(UserTest, ClientAreaAndCoordinates)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(UserTest, AFaultInAWindowProcedureLeavesTheSystemSound)
+{
+    HWND h = Top("Rec", 10, 10, 200, 150);
+    WORD ds = GetCurrentDS();
+    Hook() = [&](HWND, UINT m, WPARAM, LPARAM, bool& handled) -> LRESULT {
+        if (m == WM_USER) {
+            handled = true;
+            EXPECT_EQ(GetCurrentDS(), instance);  // the window's instance is current inside
+            return FarReadWord(MAKELP(0x0007, 0));  // no such segment
+        }
+        return 0;
+    };
+    SetCurrentDS(0);
+    EXPECT_THROW(SendMessage(h, WM_USER, 0, 0), emu::GeneralProtectionFault);
+    EXPECT_EQ(GetCurrentDS(), 0);  // the caller's DS is back
+    SetCurrentDS(ds);
+    Hook() = nullptr;
+    // The messages that point into USER's scratch memory still work.
+    SetWindowText(h, "After");
+    char text[16];
+    EXPECT_EQ(GetWindowText(h, text, sizeof text), 5);
+    HWND again = Top("Rec", 20, 20, 100, 100);
+    EXPECT_NE(again, 0);
+    EXPECT_EQ(emu::Faults().size(), 1u);
+}
+
+}  // namespace
