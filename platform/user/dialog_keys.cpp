@@ -18,11 +18,7 @@ DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLong(hwnd, GWL_STY
 
 bool CanTakeFocus(HWND hwnd) { return IsWindowVisible(hwnd) && IsWindowEnabled(hwnd); }
 
-WORD DialogCode(HWND hwnd, LPMSG msg)
-{
-    (void)msg;
-    return static_cast<WORD>(SendMessage(hwnd, WM_GETDLGCODE, 0, 0));
-}
+WORD DialogCode(HWND hwnd) { return static_cast<WORD>(SendMessage(hwnd, WM_GETDLGCODE, 0, 0)); }
 
 // The control of the dialog that holds `hwnd` (itself, or the child of the dialog it is in).
 HWND ControlOf(HWND dialog, HWND hwnd)
@@ -53,7 +49,7 @@ void Command(HWND dialog, int16_t id, HWND control)
 void Enter(HWND dialog, HWND focus)
 {
     if (focus != 0) {
-        WORD code = DialogCode(focus, nullptr);
+        WORD code = DialogCode(focus);
         if (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) {
             if (IsWindowEnabled(focus)) {
                 Command(dialog, static_cast<int16_t>(GetDlgCtrlID(focus)), focus);
@@ -98,7 +94,7 @@ bool Mnemonic(HWND dialog, HWND focus, BYTE ch)
     int wanted = std::toupper(ch);
     for (size_t n = 0; n < controls.size(); ++n) {
         HWND control = controls[(first + n) % controls.size()];
-        WORD code = DialogCode(control, nullptr);
+        WORD code = DialogCode(control);
         if (code & DLGC_HASSETSEL) {
             continue;  // an edit's text is what the user typed, not a label
         }
@@ -113,7 +109,7 @@ bool Mnemonic(HWND dialog, HWND focus, BYTE ch)
             // A label (or a group box): the first control after it that can take the focus.
             auto at = std::find(controls.begin(), controls.end(), control);
             for (auto it = at + 1; it != controls.end(); ++it) {
-                WORD next = DialogCode(*it, nullptr);
+                WORD next = DialogCode(*it);
                 if (!(next & DLGC_STATIC) && CanTakeFocus(*it)) {
                     SetDialogFocus(dialog, *it);
                     break;
@@ -197,7 +193,7 @@ BOOL IsDialogMessage(HWND dialog, LPMSG msg)
     }
     HWND focus = GetFocus();
     HWND control = (focus != 0 && IsChild(dialog, focus)) ? ControlOf(dialog, focus) : 0;
-    WORD code = msg->hwnd != dialog ? DialogCode(msg->hwnd, msg) : 0;
+    WORD code = msg->hwnd != dialog ? DialogCode(msg->hwnd) : 0;
     bool shift = GetKeyState(VK_SHIFT) < 0;
 
     switch (msg->message) {
@@ -227,7 +223,7 @@ BOOL IsDialogMessage(HWND dialog, LPMSG msg)
             bool back = msg->wParam == VK_LEFT || msg->wParam == VK_UP;
             HWND next = GetNextDlgGroupItem(dialog, control, back);
             if (next != 0 && next != control) {
-                WORD nextCode = DialogCode(next, nullptr);
+                WORD nextCode = DialogCode(next);
                 SetDialogFocus(dialog, next);
                 if ((nextCode & DLGC_RADIOBUTTON) && GetFocus() == next) {
                     ClickButton(next);  // moving among radio buttons chooses
