@@ -129,7 +129,7 @@ LRESULT NcHitTest(HWND hwnd, int sx, int sy)
     return HTNOWHERE;
 }
 
-Rect IconSlot(HWND parent, HWND hwnd)
+Rect IconSlotAt(HWND parent, int n)
 {
     Window* p = Find(parent);
     int pw = p != nullptr ? p->client.width() : ScreenWidth();
@@ -137,10 +137,16 @@ Rect IconSlot(HWND parent, HWND hwnd)
     int sx = GetSystemMetrics(SM_CXICONSPACING), sy = GetSystemMetrics(SM_CYICONSPACING);
     int perRow = std::max(pw / sx, 1);
     int h = GetSystemMetrics(SM_CYICON) + 18;  // the icon and its title line
+    int col = n % perRow, row = n / perRow;
+    return {col * sx, ph - (row + 1) * sy + (sy - h), col * sx + sx, ph - (row + 1) * sy + sy};
+}
+
+Rect IconSlot(HWND parent, HWND hwnd)
+{
+    Window* p = Find(parent);
     // The first slot from the bottom left that no other minimised sibling holds.
     for (int n = 0; n < 1000; ++n) {
-        int col = n % perRow, row = n / perRow;
-        Rect slot{col * sx, ph - (row + 1) * sy + (sy - h), col * sx + sx, ph - (row + 1) * sy + sy};
+        Rect slot = IconSlotAt(parent, n);
         bool taken = false;
         if (p != nullptr) {
             for (HWND c : p->children) {
@@ -155,7 +161,7 @@ Rect IconSlot(HWND parent, HWND hwnd)
             return slot;
         }
     }
-    return {0, ph - sy, sx, ph};
+    return IconSlotAt(parent, 0);
 }
 
 namespace {

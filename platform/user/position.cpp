@@ -338,3 +338,26 @@ void BringWindowToTop(HWND hwnd)
     }
     RaiseToTop(hwnd);
 }
+
+UINT ArrangeIconicWindows(HWND hwnd)
+{
+    HWND parent = hwnd == 0 ? Desktop() : hwnd;
+    Window* p = Find(parent);
+    if (p == nullptr) {
+        return 0;
+    }
+    // The icons line up from the bottom left, the bottom of the z-order first.
+    std::vector<HWND> icons;
+    for (auto it = p->children.rbegin(); it != p->children.rend(); ++it) {
+        Window* c = Find(*it);
+        if (c != nullptr && (c->style & WS_MINIMIZE) && (c->style & WS_VISIBLE)) {
+            icons.push_back(*it);
+        }
+    }
+    for (size_t n = 0; n < icons.size(); ++n) {
+        if (FindNonDesktop(icons[n]) != nullptr) {
+            PlaceWindow(icons[n], IconSlotAt(parent, static_cast<int>(n)), true);
+        }
+    }
+    return icons.empty() ? 0 : static_cast<UINT>(GetSystemMetrics(SM_CYICONSPACING));
+}

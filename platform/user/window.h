@@ -228,6 +228,8 @@ LRESULT NcHitTest(HWND hwnd, int screenX, int screenY);
 void NcPaint(HWND hwnd);
 // Iconic windows: where the n-th icon of a parent goes.
 Rect IconSlot(HWND parent, HWND hwnd);
+// The n-th icon spot of a parent (0 at the bottom left, rows going up).
+Rect IconSlotAt(HWND parent, int n);
 
 // ---- Moving and sizing (movesize.cpp) --------------------------------------------------------------
 

@@ -1,5 +1,7 @@
 // Painting and clipping: what a move, a hide or a destroy uncovers is repainted, only the visible
 // part of a window is drawn, and the frame shows the active window in the caption colours.
+#include <set>
+
 #include "user_fixture.h"
 
 namespace {
@@ -147,6 +149,31 @@ TEST_F(UserTest, DrawTextAlignsAndMeasures)
     EXPECT_GT(raw.right, plain.right);
     EXPECT_GT(calc.bottom, 0);
     ReleaseDC(h, dc);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(UserTest, ArrangeIconicWindowsLinesTheIconsUpFromTheBottomLeft)
+{
+    std::vector<HWND> windows;
+    for (int i = 0; i < 3; ++i) {
+        windows.push_back(Top("Rec", 10 * i, 10 * i, 200, 150));
+        ShowWindow(windows.back(), SW_SHOWMINNOACTIVE);
+    }
+    // Move one icon away by hand, then arrange them again.
+    SetWindowPos(windows[1], 0, 300, 20, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    EXPECT_EQ(WindowRectOf(windows[1]).left, 300);
+    EXPECT_EQ(ArrangeIconicWindows(0), static_cast<UINT>(GetSystemMetrics(SM_CYICONSPACING)));
+    std::set<int> lefts;
+    for (HWND h : windows) {
+        RECT r = WindowRectOf(h);
+        lefts.insert(r.left);
+        EXPECT_GT(r.top, kHeight - GetSystemMetrics(SM_CYICONSPACING) - 1);
+    }
+    int step = GetSystemMetrics(SM_CXICONSPACING);
+    EXPECT_EQ(lefts, (std::set<int>{0, step, 2 * step}));
 }
 
 }  // namespace
