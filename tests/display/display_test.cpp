@@ -123,9 +123,11 @@ TEST(CodePage, TypedTextBecomesAnsi) {
 
 // A desktop window needs a display; where there is none the open fails with a reason.
 TEST(Desktop, OpensWhereADisplayExistsAndFailsCleanlyElsewhere) {
-    // With no window system, SDL's own window-less driver still runs the whole path (its
-    // off-screen driver would load the host's GL libraries, which leak).
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("SDL_VIDEODRIVER", "dummy", 0);
+    // SDL's window-less driver runs the whole path the same everywhere, with or without a
+    // window system (the host's X, GL and cursor libraries keep memory that the leak checker
+    // reports). Set SDL_VIDEODRIVER to try a real one.
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    setenv("SDL_RENDER_DRIVER", "software", 0);
     InitScreen(160, 100);
     std::string error;
     auto desktop = DesktopWindow::Open({"test", 1}, error);
