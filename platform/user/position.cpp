@@ -205,6 +205,12 @@ void ShowRestored(HWND hwnd, bool activate)
     if (w == nullptr) {
         return;
     }
+    if (w->style & WS_MINIMIZE) {
+        // An icon is asked before it opens; a window that answers FALSE stays an icon.
+        if (SendMessage(hwnd, WM_QUERYOPEN, 0, 0) == 0 || (w = FindNonDesktop(hwnd)) == nullptr) {
+            return;
+        }
+    }
     if (w->style & WS_MINIMIZE && w->restoreMaximized) {
         w->style &= ~WS_MINIMIZE;
         w->restoreMaximized = false;

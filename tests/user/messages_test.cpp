@@ -231,4 +231,23 @@ TEST_F(UserTest, ShowWindowSizesAsMinimisedMaximisedAndRestored)
     EXPECT_EQ(back.bottom, normal.bottom);
 }
 
+TEST_F(UserTest, AnIconThatRefusesToOpenStaysAnIcon)
+{
+    HWND h = Top("Rec", 10, 10, 200, 150);
+    ShowWindow(h, SW_MINIMIZE);
+    bool refuse = true;
+    Hook() = [&](HWND, UINT m, WPARAM, LPARAM, bool& handled) -> LRESULT {
+        if (m == WM_QUERYOPEN && refuse) {
+            handled = true;
+            return FALSE;
+        }
+        return 0;
+    };
+    ShowWindow(h, SW_RESTORE);
+    EXPECT_TRUE(IsIconic(h));
+    refuse = false;
+    ShowWindow(h, SW_RESTORE);
+    EXPECT_FALSE(IsIconic(h));
+}
+
 }  // namespace
