@@ -1,0 +1,32 @@
+# Runs one script: cmake -DPROGRAM=... -DSCRIPT=... -DWORKDIR=... -P run_script.cmake
+# The program runs in WORKDIR, so the files a script names land there.
+file(MAKE_DIRECTORY ${WORKDIR})
+file(STRINGS ${SCRIPT} first LIMIT_COUNT 1)
+set(want 0)
+if(first MATCHES "^# exit: ([0-9]+)")
+  set(want ${CMAKE_MATCH_1})
+endif()
+execute_process(COMMAND ${PROGRAM} --script ${SCRIPT} WORKING_DIRECTORY ${WORKDIR}
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 100)
+if(NOT rc STREQUAL want)
+  message(FATAL_ERROR "${SCRIPT}: exit code ${rc}, wanted ${want}\n${err}")
+endif()
+get_filename_component(dir ${SCRIPT} DIRECTORY)
+get_filename_component(name ${SCRIPT} NAME_WE)
+if(EXISTS ${dir}/${name}.out)
+  file(READ ${dir}/${name}.out expected)
+  if(NOT out STREQUAL expected)
+    file(WRITE ${WORKDIR}/${name}.out "${out}")
+    message(FATAL_ERROR "${SCRIPT}: the output differs from ${name}.out; it is in ${WORKDIR}/${name}.out")
+  endif()
+endif()
+# NAME.err: the first line that the run writes to standard error (the reason it stopped), with
+# the script's folder left out of the file name.
+if(EXISTS ${dir}/${name}.err)
+  file(STRINGS ${dir}/${name}.err expected LIMIT_COUNT 1)
+  string(REPLACE "${dir}/" "" err_relative "${err}")
+  string(REGEX REPLACE "\n.*" "" err_first "${err_relative}")
+  if(NOT err_first STREQUAL expected)
+    message(FATAL_ERROR "${SCRIPT}: the first error line is\n  ${err_first}\nwanted\n  ${expected}")
+  endif()
+endif()
