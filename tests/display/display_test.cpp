@@ -16,6 +16,10 @@
 #include "platform/gdi/font.h"
 #include "platform/gdi/mono_screen.h"
 
+// The session-bus library that SDL loads keeps a buffer for the life of the process; it is the
+// host's, not ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
 namespace {
 
 using namespace emu::display;
