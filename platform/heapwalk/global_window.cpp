@@ -235,20 +235,26 @@ void RegisterGlobalClass()
 HWND CreateGlobalWindow(bool activate)
 {
     RegisterGlobalClass();
-    const int screenW = GetSystemMetrics(SM_CXSCREEN);
-    const int screenH = GetSystemMetrics(SM_CYSCREEN);
-    const int width = std::min(screenW - 16, 640);
-    const int height = std::max(120, screenH * 2 / 5);
+    const HWND program = GetActiveWindow();
+    const RECT place = GlobalWindowPlace(program);
     HMENU menu = MakeGlobalMenu();
-    HWND hwnd = CreateWindow(kClassName, "Heap Walker", WS_OVERLAPPEDWINDOW, static_cast<int16_t>(screenW - width - 8), 8,
-                             static_cast<int16_t>(width), static_cast<int16_t>(height), 0, menu, 0, 0);
+    HWND hwnd = CreateWindow(kClassName, "Heap Walker", WS_OVERLAPPEDWINDOW, place.left, place.top,
+                             static_cast<int16_t>(place.right - place.left),
+                             static_cast<int16_t>(place.bottom - place.top), 0, menu, 0, 0);
     if (hwnd == 0) {
         DestroyMenu(menu);
         return 0;
     }
     Walker().global = hwnd;
     SetSortOrder(Walker().order);
-    ShowWindow(hwnd, activate ? SW_SHOWNORMAL : SW_SHOWNOACTIVATE);
+    if (activate || program == 0) {
+        ShowWindow(hwnd, SW_SHOWNORMAL);
+    } else {
+        // Opened for the program's session: the program keeps the activation and stays on top,
+        // so the walker never stands in the way of its menus. A click or F11 brings it forward.
+        SetWindowPos(hwnd, program, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        ShowWindow(hwnd, SW_SHOWNOACTIVATE);
+    }
     return hwnd;
 }
 

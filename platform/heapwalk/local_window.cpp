@@ -210,17 +210,13 @@ void RegisterLocalClass()
 HWND CreateLocalWindow(WORD selector)
 {
     RegisterLocalClass();
-    const int screenW = GetSystemMetrics(SM_CXSCREEN);
-    const int screenH = GetSystemMetrics(SM_CYSCREEN);
-    const int width = std::min(screenW - 16, 640);
-    const int top = 8 + std::max(120, screenH * 2 / 5) + 4;
-    const int height = std::max(160, screenH - top - 4);
+    const RECT place = LocalWindowPlace(Walker().global);
     char title[40];
     std::snprintf(title, sizeof title, "Local Walk - %04X", selector);
     HMENU menu = MakeLocalMenu();
-    HWND hwnd = CreateWindow(kClassName, title, WS_OVERLAPPEDWINDOW, static_cast<int16_t>(screenW - width - 8),
-                             static_cast<int16_t>(top), static_cast<int16_t>(width), static_cast<int16_t>(height), 0,
-                             menu, 0, 0);
+    HWND hwnd = CreateWindow(kClassName, title, WS_OVERLAPPEDWINDOW, place.left, place.top,
+                             static_cast<int16_t>(place.right - place.left),
+                             static_cast<int16_t>(place.bottom - place.top), 0, menu, 0, 0);
     if (hwnd == 0) {
         DestroyMenu(menu);
         return 0;

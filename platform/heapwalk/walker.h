@@ -42,6 +42,10 @@ WalkerState& Walker();
 
 HWND CreateGlobalWindow(bool activate);
 HWND CreateLocalWindow(WORD selector);
+// Screen rectangles for the two windows: the global list beside `beside` (the program's active
+// window) when there is room, the local walk under the global list.
+RECT GlobalWindowPlace(HWND beside);
+RECT LocalWindowPlace(HWND global);
 // The screen rectangle of the local walk picture's cell for a segment offset.
 bool LocalPictureCell(WORD offset, RECT& cell);
 

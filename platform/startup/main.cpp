@@ -10,6 +10,7 @@
 #include "platform/display/desktop.h"
 #include "platform/display/framebuffer.h"
 #include "platform/display/headless.h"
+#include "platform/heapwalk/heapwalk.h"
 #include "platform/script/script.h"
 #include "platform/startup/options.h"
 #include "platform/win16.h"
@@ -151,6 +152,11 @@ int main(int argc, char** argv)
     emu::AttachResources(instance, emu::ProgramResources());
     HINSTANCE previous = emu::FindOtherInstance(module.name, instance);
     FARPTR commandTail = PlaceCommandTail(options.commandTail);
+    // The heap walker belongs to the desktop: F11 opens it, --heapwalker once the program is up.
+    emu::heapwalk::InstallDesktopKey();
+    if (options.heapWalker) {
+        emu::heapwalk::OpenWhenIdle();
+    }
 
     int result = emu::RunAsTask(instance, [&]() -> int {
         return WinMain(instance, previous, commandTail, SW_SHOWNORMAL);

@@ -68,6 +68,11 @@ const std::vector<OptionSpec>& Table()
              o.debugPty = true;
              return std::string();
          }},
+        {"--heapwalker", nullptr, "open the heap walker once the program has started (F11 opens it too)",
+         [](Options& o, const std::string&) {
+             o.heapWalker = true;
+             return std::string();
+         }},
         {"--help", nullptr, "show this text",
          [](Options& o, const std::string&) {
              o.help = true;

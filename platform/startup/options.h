@@ -15,6 +15,7 @@ struct Options {
     std::string script;     // --script: run headless, driven by this script
     std::string debugFile;  // --debug-file: the debug terminal appends to this file
     bool debugPty = false;  // --debug-pty: the debug terminal is a pseudo-terminal
+    bool heapWalker = false;  // --heapwalker: the heap walker opens once the program is up
     std::string commandTail;  // what WinMain gets as lpCmdLine
 };
 
