@@ -104,8 +104,10 @@ Layout LayOut(const std::string& text, const std::string& caption, const std::ve
         ReleaseDC(0, dc);
     }
 
-    int textW = std::max(lines.width, 1);
-    int textH = std::max(lines.height(), units.cy);
+    int textW = std::clamp(lines.width, 1, std::max(1, screenW - iconW - 3 * marginX));
+    // A text taller than the screen shows what fits; the box never grows past the screen.
+    int screenH = GetSystemMetrics(SM_CYSCREEN);
+    int textH = std::clamp(lines.height(), units.cy, std::max(units.cy, screenH - 6 * units.cy));
     int top = marginY;
     int contentH = std::max(textH, iconH);
     int textLeft = marginX + (hasIcon ? iconW + marginX : 0);

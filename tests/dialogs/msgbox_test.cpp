@@ -103,6 +103,24 @@ TEST_F(MessageBoxTest, LineBreaksMakeLinesAndTheBoxGrowsWithTheText)
     EXPECT_GE(three.buttons.at(0).second.top, three.text.bottom);
 }
 
+TEST_F(MessageBoxTest, AHugeTextKeepsTheBoxOnTheScreen)
+{
+    std::string text;
+    for (int i = 0; i < 3000; ++i) {
+        text += "line " + std::to_string(i) + "\n";
+    }
+    text += std::string(500, 'W');  // one word wider than the screen
+    Parts p;
+    Script({[&] { p = Inspect(); emu::InjectKeyStroke(VK_RETURN); }});
+    EXPECT_EQ(MessageBox(0, text.c_str(), "Big", MB_OK), IDOK);
+    EXPECT_GE(p.window.left, 0);
+    EXPECT_GE(p.window.top, 0);
+    EXPECT_LE(p.window.right, GetSystemMetrics(SM_CXSCREEN));
+    EXPECT_LE(p.window.bottom, GetSystemMetrics(SM_CYSCREEN));
+    ASSERT_EQ(p.buttons.size(), 1u);
+    EXPECT_LE(p.buttons[0].second.bottom, p.client.bottom);
+}
+
 struct KeyCase {
     const char* what;
     UINT style;
