@@ -221,7 +221,12 @@ BOOL IsDialogMessage(HWND dialog, LPMSG msg)
                 return TRUE;
             }
             bool back = msg->wParam == VK_LEFT || msg->wParam == VK_UP;
+            // Labels cannot take the focus: the arrows pass over them.
             HWND next = GetNextDlgGroupItem(dialog, control, back);
+            while (next != 0 && next != control && (DialogCode(next) & DLGC_STATIC) &&
+                   !(DialogCode(next) & DLGC_BUTTON)) {
+                next = GetNextDlgGroupItem(dialog, next, back);
+            }
             if (next != 0 && next != control) {
                 WORD nextCode = DialogCode(next);
                 SetDialogFocus(dialog, next);

@@ -35,6 +35,12 @@ protected:
                                   Control("Button", "Three", 203, BS_AUTORADIOBUTTON, 5, 25, 50, 10),
                                   Control("Button", "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 5, 40, 40, 14),
                               });
+        AddTemplate("LABELLED", {
+                                    Control("Button", "A", 301, BS_CHECKBOX | WS_TABSTOP | WS_GROUP, 5, 5, 50, 10),
+                                    Control("Static", "label", -1, SS_LEFT, 5, 15, 50, 10),
+                                    Control("Button", "B", 302, BS_CHECKBOX | WS_TABSTOP, 5, 25, 50, 10),
+                                    Control("Button", "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 5, 40, 40, 14),
+                                });
     }
 
     // Runs a dialog whose procedure ends it with the id of the first button chosen (a BN_CLICKED
@@ -218,6 +224,19 @@ TEST_F(KeyboardTest, ArrowsMoveWithinTheGroupAndChooseRadioButtons)
         EXPECT_EQ(seen[i].two, expected[i].two) << "step " << i;
         EXPECT_EQ(seen[i].three, expected[i].three) << "step " << i;
     }
+}
+
+TEST_F(KeyboardTest, ArrowsPassOverLabels)
+{
+    std::vector<int16_t> visited;
+    Script({
+        [&] { visited.push_back(FocusId()); emu::InjectKeyStroke(VK_DOWN); },
+        [&] { visited.push_back(FocusId()); emu::InjectKeyStroke(VK_UP); },
+        [&] { visited.push_back(FocusId()); EndDialog(dialog, 0); },
+    });
+    RunUntilChosen("LABELLED");
+    EXPECT_EQ(visited, (std::vector<int16_t>{301, 302, 301}));
+    EXPECT_TRUE(commands.empty());  // moving onto a check box does not click it
 }
 
 TEST_F(KeyboardTest, TheDefaultBorderFollowsTheFocusedPushButton)
