@@ -9,7 +9,7 @@ namespace {
 
 constexpr int kGap = 4;
 constexpr int kPreferredWidth = 640;
-constexpr int kMinColumnWidth = 400;
+constexpr int kMinColumnWidth = 360;
 constexpr int kMinGlobalHeight = 120;
 constexpr int kMinLocalHeight = 160;
 

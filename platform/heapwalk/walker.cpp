@@ -69,7 +69,8 @@ bool Open(bool activate)
     EnsureWatching();
     WalkerState& s = Walker();
     if (Alive(s.global)) {
-        if (activate) {
+        // While the walker's own dialog or message box is up, it keeps the activation.
+        if (activate && IsWindowEnabled(s.global)) {
             if (IsIconic(s.global)) {
                 ShowWindow(s.global, SW_RESTORE);
             }
