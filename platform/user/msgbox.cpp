@@ -18,12 +18,12 @@
 namespace emu::user {
 namespace {
 
-struct ButtonSpec {
+struct ButtonChoice {
     const char* text;
     int16_t id;
 };
 
-std::vector<ButtonSpec> ButtonsFor(UINT style)
+std::vector<ButtonChoice> ButtonsFor(UINT style)
 {
     switch (style & 0x000F) {
     case MB_OKCANCEL:
@@ -72,7 +72,7 @@ struct Layout {
     int clientHeight = 0;
 };
 
-Layout LayOut(const std::string& text, const std::string& caption, const std::vector<ButtonSpec>& buttons,
+Layout LayOut(const std::string& text, const std::string& caption, const std::vector<ButtonChoice>& buttons,
               bool hasIcon)
 {
     Layout out;
@@ -88,7 +88,7 @@ Layout LayOut(const std::string& text, const std::string& caption, const std::ve
     int wrap = std::max(units.cx * 16, screenW * 5 / 8 - iconW - 3 * marginX);
     TextLayout lines = dc != 0 ? LayOutText(dc, text, wrap, false) : TextLayout{};
     int labelWidth = 0;
-    for (const ButtonSpec& b : buttons) {
+    for (const ButtonChoice& b : buttons) {
         if (dc != 0) {
             labelWidth = std::max(labelWidth, LayOutText(dc, b.text, 0, true).width);
         }
@@ -133,7 +133,7 @@ Layout LayOut(const std::string& text, const std::string& caption, const std::ve
 
 struct MessageBoxRun {
     std::string text;
-    std::vector<ButtonSpec> buttons;
+    std::vector<ButtonChoice> buttons;
     HICON icon = 0;
     Layout layout;
     int16_t defaultId = IDOK;
@@ -162,7 +162,7 @@ BOOL MessageBoxProc(MessageBoxRun& run, HWND dialog, UINT message, WPARAM wParam
         MakeChild(dialog, "Static", run.text.c_str(), SS_LEFT | SS_NOPREFIX, run.layout.text, -1);
         HWND focus = 0;
         for (size_t i = 0; i < run.buttons.size(); ++i) {
-            const ButtonSpec& b = run.buttons[i];
+            const ButtonChoice& b = run.buttons[i];
             DWORD kind = b.id == run.defaultId ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
             DWORD group = i == 0 ? WS_GROUP : 0;
             HWND button = MakeChild(dialog, "Button", b.text, kind | WS_TABSTOP | group, run.layout.buttons[i], b.id);
@@ -185,7 +185,7 @@ BOOL MessageBoxProc(MessageBoxRun& run, HWND dialog, UINT message, WPARAM wParam
             }
             return TRUE;
         }
-        for (const ButtonSpec& b : run.buttons) {
+        for (const ButtonChoice& b : run.buttons) {
             if (b.id == id) {
                 EndDialog(dialog, id);
                 return TRUE;
@@ -259,7 +259,7 @@ int16_t MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style)
     run->buttons = ButtonsFor(style);
     size_t defaultIndex = std::min<size_t>((style >> 8) & 0x0F, run->buttons.size() - 1);
     run->defaultId = run->buttons[defaultIndex].id;
-    for (const ButtonSpec& b : run->buttons) {
+    for (const ButtonChoice& b : run->buttons) {
         run->hasCancel = run->hasCancel || b.id == IDCANCEL;
     }
     if (LPCSTR iconName = IconFor(style)) {
