@@ -1,6 +1,7 @@
 // The state of the screen as stable text: windows, menus, what the windows' last paints drew,
 // the open dialog, the monochrome screen and the debug terminal.
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <sstream>
 
@@ -293,6 +294,32 @@ void DumpMono(std::ostringstream& out)
     }
 }
 
+// Every local heap in the global heap, checked: what a heap walker would find wrong.
+void DumpHeaps(std::ostringstream& out)
+{
+    out << "== heaps\n";
+    std::vector<GlobalSegmentInfo> segments = GlobalSegments();
+    out << "global " << segments.size() << " segments " << GlobalHeapBytesInUse() << " bytes\n";
+    for (const GlobalSegmentInfo& info : segments) {
+        if (!info.holdsLocalHeap) {
+            continue;
+        }
+        char selector[8];
+        std::snprintf(selector, sizeof selector, "%04X", info.selector);
+        out << "heap " << selector << " " << GlobalKindName(info.kind) << " size " << info.size;
+        HeapCheckResult check = CheckLocalHeap(info.selector);
+        if (check.ok) {
+            out << " ok\n";
+        } else {
+            out << " damaged";
+            for (const std::string& problem : check.problems) {
+                out << ": " << problem;
+            }
+            out << "\n";
+        }
+    }
+}
+
 std::vector<std::function<std::string()>>& Extensions()
 {
     static std::vector<std::function<std::string()>> list;
@@ -311,6 +338,7 @@ std::string DumpState(const std::vector<std::string>& debugLines)
     DumpTexts(out);
     DumpDialogs(out);
     DumpMono(out);
+    DumpHeaps(out);
     out << "== debug\n";
     for (const std::string& line : debugLines) {
         out << "  " << line << "\n";

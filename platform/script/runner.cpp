@@ -217,6 +217,40 @@ bool Runner::CloseProgram()
     return true;
 }
 
+// Each entry of the path from `first` on is looked for in the popup that is open when the
+// system has settled after the click before.
+void Runner::QueuePopupChoices(const Command& c, size_t first)
+{
+    for (size_t k = first; k < c.path.size(); ++k) {
+        std::string wanted = c.path[k];
+        const Command* cmd = &c;
+        pending_.push_back([this, wanted, cmd]() {
+            const auto& t = user::menubar::Tracking();
+            if (!t.active || t.popups.empty()) {
+                Fail(Outcome::StepFailed, *cmd, "no popup is open to choose \"" + wanted + "\" from");
+                return false;
+            }
+            const user::menubar::OpenPopup& popup = t.popups.back();
+            user::MenuObject* pm = user::FindMenu(popup.menu);
+            for (const user::menubar::ItemBox& b : popup.items) {
+                if (pm != nullptr && b.index < pm->entries.size() && !pm->entries[b.index].IsSeparator() &&
+                    SameLabel(pm->entries[b.index].text, wanted)) {
+                    if (Greyed(pm->entries[b.index])) {
+                        Fail(Outcome::StepFailed, *cmd, "the entry \"" + wanted + "\" is greyed");
+                        return false;
+                    }
+                    POINT q = Centre(b.rect);
+                    ClickAt(q.x, q.y, false);
+                    return true;
+                }
+            }
+            Fail(Outcome::StepFailed, *cmd,
+                 "the open popup has no entry \"" + wanted + "\" (it has " + Choices(popup.menu) + ")");
+            return false;
+        });
+    }
+}
+
 bool Runner::Step(const Command& c)
 {
     switch (c.op) {
@@ -246,6 +280,12 @@ bool Runner::Step(const Command& c)
         return true;
     }
     case Op::Menu: {
+        // With a popup open (the system menu after alt+-, say) the path starts in that popup.
+        const user::menubar::TrackingState& tracking = user::menubar::Tracking();
+        if (tracking.active && !tracking.popups.empty()) {
+            QueuePopupChoices(c, 0);
+            return Idle();
+        }
         HWND hwnd = MenuWindow();
         HMENU bar = hwnd != 0 ? GetMenu(hwnd) : 0;
         user::MenuObject* m = user::FindMenu(bar);
@@ -283,35 +323,7 @@ bool Runner::Step(const Command& c)
         }
         POINT p = Centre(*at);
         ClickAt(p.x, p.y, false);
-        // Each further entry is looked for in the popup that is open when the system has settled.
-        for (size_t k = 1; k < c.path.size(); ++k) {
-            std::string wanted = c.path[k];
-            const Command* cmd = &c;
-            pending_.push_back([this, wanted, cmd]() {
-                const auto& t = user::menubar::Tracking();
-                if (!t.active || t.popups.empty()) {
-                    Fail(Outcome::StepFailed, *cmd, "no popup is open to choose \"" + wanted + "\" from");
-                    return false;
-                }
-                const user::menubar::OpenPopup& popup = t.popups.back();
-                user::MenuObject* pm = user::FindMenu(popup.menu);
-                for (const user::menubar::ItemBox& b : popup.items) {
-                    if (pm != nullptr && b.index < pm->entries.size() && !pm->entries[b.index].IsSeparator() &&
-                        SameLabel(pm->entries[b.index].text, wanted)) {
-                        if (Greyed(pm->entries[b.index])) {
-                            Fail(Outcome::StepFailed, *cmd, "the entry \"" + wanted + "\" is greyed");
-                            return false;
-                        }
-                        POINT q = Centre(b.rect);
-                        ClickAt(q.x, q.y, false);
-                        return true;
-                    }
-                }
-                Fail(Outcome::StepFailed, *cmd,
-                     "the open popup has no entry \"" + wanted + "\" (it has " + Choices(popup.menu) + ")");
-                return false;
-            });
-        }
+        QueuePopupChoices(c, 1);
         return true;
     }
     case Op::Button: {

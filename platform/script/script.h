@@ -80,6 +80,7 @@ public:
 
 private:
     bool Step(const Command& c);
+    void QueuePopupChoices(const Command& c, size_t first);
     bool CloseProgram();
     void Fail(Outcome why, const Command& c, const std::string& message);
 
