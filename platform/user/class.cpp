@@ -11,10 +11,31 @@ namespace {
 
 bool SameName(const std::string& a, LPCSTR b) { return strcasecmp(a.c_str(), b) == 0; }
 
+// The module an instance runs, "" for an instance that is no task's.
+std::string ModuleOf(HINSTANCE instance)
+{
+    for (const TaskInfo& t : Tasks()) {
+        if (t.instance == instance) {
+            return t.module;
+        }
+    }
+    return std::string();
+}
+
+// A program's class serves every instance of its module, as the first instance registered it.
+bool Serves(const WindowClass& c, HINSTANCE instance, const std::string& module)
+{
+    if (c.instance == instance) {
+        return true;
+    }
+    return !c.module.empty() && !module.empty() && strcasecmp(c.module.c_str(), module.c_str()) == 0;
+}
+
 WindowClass* FindExact(LPCSTR name, HINSTANCE instance, bool system)
 {
+    std::string module = system ? std::string() : ModuleOf(instance);
     for (auto& c : S().classes) {
-        if (c->system != system || (!system && c->instance != instance)) {
+        if (c->system != system || (!system && !Serves(*c, instance, module))) {
             continue;
         }
         if (IS_INTRESOURCE(name) ? c->atom == static_cast<ATOM>(reinterpret_cast<uintptr_t>(name))
@@ -47,6 +68,7 @@ ATOM Register(const WNDCLASS& wc, bool system)
     c->clsExtra = wc.cbClsExtra;
     c->wndExtra = wc.cbWndExtra;
     c->instance = system ? 0 : wc.hInstance;
+    c->module = system ? std::string() : ModuleOf(wc.hInstance);
     c->icon = wc.hIcon;
     c->cursor = wc.hCursor;
     c->background = wc.hbrBackground;
@@ -103,7 +125,7 @@ BOOL UnregisterClass(LPCSTR className, HINSTANCE instance)
         bool nameMatches = IS_INTRESOURCE(className)
                                ? c.atom == static_cast<ATOM>(reinterpret_cast<uintptr_t>(className))
                                : strcasecmp(c.name.c_str(), className) == 0;
-        if (!c.system && c.instance == instance && nameMatches) {
+        if (!c.system && Serves(c, instance, ModuleOf(instance)) && nameMatches) {
             if (c.windows > 0) {
                 return FALSE;
             }

@@ -29,6 +29,7 @@ struct WindowClass {
     int clsExtra = 0;
     int wndExtra = 0;
     HINSTANCE instance = 0;  // 0 for system classes
+    std::string module;      // a class belongs to its module: every instance of it finds the class
     HICON icon = 0;
     HCURSOR cursor = 0;
     HBRUSH background = 0;  // a brush, or a system colour index plus one

@@ -189,3 +189,24 @@ TEST_F(UserTest, AFaultInAWindowProcedureLeavesTheSystemSound)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(UserTest, AClassServesEveryInstanceOfItsModuleOnly)
+{
+    emu::ModuleDefinition same;
+    same.name = "usertest";  // module names compare without regard to case
+    HINSTANCE second = emu::CreateInstance(same);
+    ASSERT_NE(second, 0);
+    emu::ModuleDefinition other;
+    other.name = "OTHER";
+    HINSTANCE stranger = emu::CreateInstance(other);
+    ASSERT_NE(stranger, 0);
+    WNDCLASS wc{};
+    EXPECT_TRUE(GetClassInfo(second, "Rec", &wc));
+    EXPECT_FALSE(GetClassInfo(stranger, "Rec", &wc));
+    EXPECT_NE(CreateWindow("Rec", "", WS_OVERLAPPED, 0, 0, 50, 50, 0, 0, second, 0), 0);
+    EXPECT_EQ(CreateWindow("Rec", "", WS_OVERLAPPED, 0, 0, 50, 50, 0, 0, stranger, 0), 0);
+}
+
+}  // namespace
