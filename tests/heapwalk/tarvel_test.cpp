@@ -75,7 +75,8 @@ TEST_F(WalkerBesideTarvel, AHeapWindowsHeapAndItsActionsShowLive)
 
     ASSERT_TRUE(OpenLocalWalk(heap));
     emu::PumpMessages();
-    const LocalRow* tableRow = RowOfHandle(WalkSegment(heap), table);
+    const LocalWalkView before = WalkSegment(heap);
+    const LocalRow* tableRow = RowOfHandle(before, table);
     ASSERT_NE(tableRow, nullptr);
     EXPECT_EQ(LocalFlagsText(*tableRow), "Moveable");
     EXPECT_EQ(tableRow->size, MULTLOCALSIZE(heap, table));
