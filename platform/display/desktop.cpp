@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <deque>
 
 #include "platform/display/codepage.h"
 #include "platform/display/cursor.h"
@@ -11,8 +12,9 @@ namespace emu::display {
 
 namespace {
 
-// SDL key codes to the platform's virtual-key codes; 0 for keys the platform has no code for.
-WORD VirtualKeyOf(SDL_Keycode key) {
+}  // namespace
+
+WORD VirtualKeyFromSdl(int32_t key) {
     if (key >= SDLK_a && key <= SDLK_z) return static_cast<WORD>('A' + (key - SDLK_a));
     if (key >= SDLK_0 && key <= SDLK_9) return static_cast<WORD>('0' + (key - SDLK_0));
     if (key >= SDLK_F1 && key <= SDLK_F12) return static_cast<WORD>(0x70 + (key - SDLK_F1));
@@ -61,6 +63,8 @@ WORD VirtualKeyOf(SDL_Keycode key) {
         default: return 0;
     }
 }
+
+namespace {
 
 struct SdlWindow {
     SDL_Window* window = nullptr;
@@ -116,6 +120,7 @@ struct DesktopWindow::Impl {
     std::unique_ptr<Framebuffer> secondPicture;
     std::function<bool(Framebuffer&)> refreshSecond;
     bool secondHidden = false;
+    std::deque<InputEvent> typedAhead;  // the rest of a host text event's characters
 
     ~Impl() {
         if (cursor) SDL_DestroyTexture(cursor);
@@ -177,6 +182,8 @@ bool DesktopWindow::openSecondScreen(const std::string& title, int width, int he
     return true;
 }
 
+uint32_t DesktopWindow::hostWindowId() const { return SDL_GetWindowID(impl_->main.window); }
+
 void DesktopWindow::present() {
     Impl& d = *impl_;
     Framebuffer& screen = Screen();
@@ -210,6 +217,11 @@ void DesktopWindow::present() {
 
 bool DesktopWindow::next(InputEvent& event, bool wait) {
     Impl& d = *impl_;
+    if (!d.typedAhead.empty()) {
+        event = d.typedAhead.front();
+        d.typedAhead.pop_front();
+        return true;
+    }
     for (;;) {
         present();
         SDL_Event e;
@@ -270,23 +282,30 @@ bool DesktopWindow::next(InputEvent& event, bool wait) {
             case SDL_KEYDOWN:
             case SDL_KEYUP:
                 if (e.key.windowID != mainId) break;
-                event.vk = VirtualKeyOf(e.key.keysym.sym);
+                event.vk = VirtualKeyFromSdl(e.key.keysym.sym);
                 if (event.vk == 0) break;
                 event.kind = e.type == SDL_KEYDOWN ? InputKind::KeyDown : InputKind::KeyUp;
                 return true;
             case SDL_TEXTINPUT: {
                 if (e.text.windowID != mainId) break;
-                // One Char event per typed character; the first one now, the others queued back.
+                // One Char event per typed character: the first now, the others right after it.
                 const char* text = e.text.text;
-                const uint32_t first = NextUtf8(text);
-                if (*text) {
-                    SDL_Event rest = e;
-                    SDL_strlcpy(rest.text.text, text, sizeof rest.text.text);
-                    SDL_PushEvent(&rest);
-                }
-                event.character = UnicodeToAnsi(first);
-                if (event.character == 0) break;
                 event.kind = InputKind::Char;
+                bool first = true;
+                InputEvent firstEvent = event;
+                while (const uint32_t c = NextUtf8(text)) {
+                    InputEvent typed = event;
+                    typed.character = UnicodeToAnsi(c);
+                    if (typed.character == 0) continue;  // not in the code page
+                    if (first) {
+                        firstEvent = typed;
+                        first = false;
+                    } else {
+                        d.typedAhead.push_back(typed);
+                    }
+                }
+                if (first) break;
+                event = firstEvent;
                 return true;
             }
             default:

@@ -3,6 +3,7 @@
 // nothing happens it sleeps in SDL_WaitEvent and uses no processor.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,6 +17,9 @@ struct DesktopOptions {
     std::string title = "Tarvel";
     int scale = 0;  // 0: the largest whole number at which the screen fits the host's desktop
 };
+
+// The platform's virtual-key code of an SDL key code; 0 for keys it has none for.
+WORD VirtualKeyFromSdl(int32_t sdlKey);
 
 class DesktopWindow final : public InputSource {
 public:
@@ -34,6 +38,8 @@ public:
     // -1 (the default) waits as long as it takes; USER sets a timeout while timers run.
     void setIdleTimeout(int milliseconds) { idleTimeout_ = milliseconds; }
     int scale() const { return scale_; }
+    // SDL's id of the desktop window (events for other windows are not input).
+    uint32_t hostWindowId() const;
 
     // A second window (the monochrome screen). Before each wait refresh(picture) is called; it
     // draws into the picture and says whether anything changed. Closing that window hides it.

@@ -134,26 +134,68 @@ TEST(Desktop, OpensWhereADisplayExistsAndFailsCleanlyElsewhere) {
     setenv("SDL_RENDER_DRIVER", "software", 0);
     InitScreen(160, 100);
     std::string error;
-    auto desktop = DesktopWindow::Open({"test", 1}, error);
+    auto desktop = DesktopWindow::Open({"test", 2}, error);
     if (!desktop) {
         EXPECT_FALSE(error.empty());
         ShutdownScreen();
         GTEST_SKIP() << "no display: " << error;
     }
-    EXPECT_EQ(desktop->scale(), 1);
+    EXPECT_EQ(desktop->scale(), 2);
     InputEvent got;
     desktop->setIdleTimeout(0);
     while (desktop->next(got, false)) {}  // drain what the window system sent on opening
+
+    // Host events come out as platform input, mouse positions in screen pixels.
+    SDL_Event move{};
+    move.type = SDL_MOUSEMOTION;
+    move.motion.windowID = desktop->hostWindowId();
+    move.motion.x = 61;
+    move.motion.y = 40;
+    SDL_PushEvent(&move);
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.windowID = desktop->hostWindowId();
+    key.key.keysym.sym = SDLK_F10;
+    SDL_PushEvent(&key);
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    text.text.windowID = desktop->hostWindowId();
+    SDL_strlcpy(text.text.text, "\xC3\xA9x", sizeof text.text.text);
+    SDL_PushEvent(&text);
     SDL_Event quit{};
     quit.type = SDL_QUIT;
     SDL_PushEvent(&quit);
     desktop->setIdleTimeout(2000);
-    ASSERT_TRUE(desktop->next(got, true)) << SDL_GetError();
-    EXPECT_EQ(got.kind, InputKind::Quit) << int(got.kind);
+    std::vector<InputEvent> events;
+    while (events.size() < 5 && desktop->next(got, true)) events.push_back(got);
+    ASSERT_EQ(events.size(), 5u);
+    EXPECT_EQ(events[0].kind, InputKind::MouseMove);
+    EXPECT_EQ(events[0].x, 30);
+    EXPECT_EQ(events[0].y, 20);
+    EXPECT_EQ(CursorPosition().x, 30);
+    EXPECT_EQ(events[1].kind, InputKind::KeyDown);
+    EXPECT_EQ(events[1].vk, 0x79);
+    // Several typed characters in one host event come one by one, in order.
+    EXPECT_EQ(events[2].kind, InputKind::Char);
+    EXPECT_EQ(events[2].character, 0xE9);
+    EXPECT_EQ(events[3].kind, InputKind::Char);
+    EXPECT_EQ(events[3].character, 'x');
+    EXPECT_EQ(events[4].kind, InputKind::Quit);
     desktop->setIdleTimeout(0);
     EXPECT_FALSE(desktop->next(got, true));  // timeout 0: nothing more now
     desktop.reset();
     ShutdownScreen();
+}
+
+TEST(Desktop, HostKeysBecomeVirtualKeys) {
+    const std::pair<int32_t, WORD> keys[] = {
+        {SDLK_a, 'A'},       {SDLK_z, 'Z'},        {SDLK_0, '0'},     {SDLK_9, '9'},      {SDLK_F1, 0x70},
+        {SDLK_F12, 0x7B},    {SDLK_RETURN, 0x0D},  {SDLK_KP_ENTER, 0x0D}, {SDLK_ESCAPE, 0x1B}, {SDLK_TAB, 0x09},
+        {SDLK_BACKSPACE, 0x08}, {SDLK_LEFT, 0x25}, {SDLK_UP, 0x26},   {SDLK_RIGHT, 0x27}, {SDLK_DOWN, 0x28},
+        {SDLK_LALT, 0x12},   {SDLK_RCTRL, 0x11},   {SDLK_LSHIFT, 0x10}, {SDLK_DELETE, 0x2E}, {SDLK_KP_1, 0x61},
+        {SDLK_KP_0, 0x60},   {SDLK_MINUS, 0xBD},   {SDLK_AUDIOPLAY, 0},
+    };
+    for (const auto& [sdl, vk] : keys) EXPECT_EQ(VirtualKeyFromSdl(sdl), vk) << SDL_GetKeyName(sdl);
 }
 
 // ---- The monochrome screen ------------------------------------------------------------------
