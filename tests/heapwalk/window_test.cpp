@@ -246,6 +246,16 @@ TEST_F(WalkerWindowTest, PictureShowsEachKindInItsColour)
     RECT reserved;
     ASSERT_TRUE(PictureCellOnScreen(0, reserved));
     EXPECT_EQ(emu::ScreenPixel(reserved.left + 3, reserved.top + 3), RGB(128, 128, 128));
+
+    // A click on a block's cell selects its line.
+    const auto fixedRow = std::find_if(view.rows.begin(), view.rows.end(), [&](const LocalRow& r) { return r.handle == fixed; });
+    ASSERT_NE(fixedRow, view.rows.end());
+    RECT cell;
+    ASSERT_TRUE(PictureCellOnScreen(static_cast<WORD>(fixedRow->offset + 32), cell));
+    emu::InjectClick(cell.left + 2, cell.top + 2);
+    Settle();
+    EXPECT_EQ(SelectedLocalRow(), fixedRow - view.rows.begin());
+    EXPECT_NE(DumpText().find("> " + FormatLocalRow(*fixedRow) + "\n"), std::string::npos);
 }
 
 TEST_F(WalkerWindowTest, RepaintsWhenTheHeapChangesAndOnlyThen)
