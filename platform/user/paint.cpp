@@ -273,7 +273,13 @@ int16_t ReleaseDC(HWND hwnd, HDC dc)
 
 void InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase)
 {
-    Window* w = Find(hwnd == 0 ? Desktop() : hwnd);
+    if (hwnd == 0) {
+        // No window: everything on the screen (or in the rectangle of it) is repainted.
+        emu::gdi::Rect screen{0, 0, ScreenWidth(), ScreenHeight()};
+        InvalidateScreen(emu::gdi::Region(rect != nullptr ? emu::gdi::FromRECT(*rect).intersect(screen) : screen));
+        return;
+    }
+    Window* w = Find(hwnd);
     if (w == nullptr) {
         return;
     }

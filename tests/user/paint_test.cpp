@@ -155,6 +155,23 @@ TEST_F(UserTest, DrawTextAlignsAndMeasures)
 
 namespace {
 
+TEST_F(UserTest, InvalidatingNoWindowRepaintsTheWholeScreen)
+{
+    HWND a = Paper(50, 50, 200, 150, kRed);
+    HWND b = Paper(150, 100, 200, 150, kGreen);
+    emu::PumpMessages();
+    Paints().clear();
+    InvalidateRect(0, nullptr, TRUE);
+    emu::PumpMessages();
+    EXPECT_EQ(Paints()[a], 1);
+    EXPECT_EQ(Paints()[b], 1);
+    RECT corner{0, 0, 20, 20};  // only the desktop shows there
+    InvalidateRect(0, &corner, TRUE);
+    emu::PumpMessages();
+    EXPECT_EQ(Paints()[a], 1);
+    EXPECT_EQ(emu::ScreenPixel(5, 5), GetSysColor(COLOR_BACKGROUND));
+}
+
 TEST_F(UserTest, ArrangeIconicWindowsLinesTheIconsUpFromTheBottomLeft)
 {
     std::vector<HWND> windows;
