@@ -369,6 +369,14 @@ TEST_F(WalkerWindowTest, TheDesktopKeyOpensTheWalkerAndNoProgramSeesIt)
     ASSERT_NE(GlobalWindow(), 0);
     EXPECT_EQ(GetActiveWindow(), GlobalWindow());
     EXPECT_EQ(KeysSeen(), std::vector<UINT>{VK_F5});
+
+    // Pressed again while the program is in front, it brings the walker forward.
+    SetActiveWindow(program);
+    Settle();
+    emu::InjectKeyStroke(kDesktopKey);
+    Settle();
+    EXPECT_EQ(GetActiveWindow(), GlobalWindow());
+    EXPECT_EQ(KeysSeen(), std::vector<UINT>{VK_F5});
 }
 
 TEST_F(WalkerWindowTest, OpeningWhenIdleLeavesTheProgramActive)
