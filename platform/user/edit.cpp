@@ -1,6 +1,7 @@
 // The "Edit" class, single line. The control's text is the window's own text, so WM_GETTEXT and
 // GetWindowText read it as they read any window's; what the control adds is the caret, the
-// selection (anchor and caret, the caret being the end that moves), horizontal scrolling to keep
+// selection (anchor and caret, the caret being the end that moves; Ctrl with the arrows moves by
+// words, a double click takes a word), horizontal scrolling to keep
 // the caret in view, and the limit on what typing may add. Every change of the text by the user
 // or by WM_SETTEXT is reported to the parent with EN_UPDATE and then EN_CHANGE.
 #include "platform/user/edit.h"
@@ -251,21 +252,51 @@ void Paint(HWND hwnd)
     EndPaint(hwnd, &ps);
 }
 
+// Words are runs of anything but blanks: Ctrl+Right goes to the start of the next one, Ctrl+Left
+// to the start of this one or the one before.
+size_t NextWordStart(const std::string& text, size_t i)
+{
+    while (i < text.size() && text[i] != ' ') {
+        ++i;
+    }
+    while (i < text.size() && text[i] == ' ') {
+        ++i;
+    }
+    return i;
+}
+
+size_t WordStartBefore(const std::string& text, size_t i)
+{
+    while (i > 0 && text[i - 1] == ' ') {
+        --i;
+    }
+    while (i > 0 && text[i - 1] != ' ') {
+        --i;
+    }
+    return i;
+}
+
 bool KeyDown(HWND hwnd, WPARAM key)
 {
     EditState& st = StateOf(hwnd);
-    const size_t length = TextOf(hwnd).size();
+    const std::string& text = TextOf(hwnd);
+    const size_t length = text.size();
     bool shift = GetKeyState(VK_SHIFT) < 0;
+    bool ctrl = GetKeyState(VK_CONTROL) < 0;
     switch (key) {
     case VK_LEFT:
-        if (!shift && st.anchor != st.caret) {
+        if (ctrl) {
+            st.caret = WordStartBefore(text, st.caret);
+        } else if (!shift && st.anchor != st.caret) {
             st.caret = SelStart(st);
         } else if (st.caret > 0) {
             --st.caret;
         }
         break;
     case VK_RIGHT:
-        if (!shift && st.anchor != st.caret) {
+        if (ctrl) {
+            st.caret = NextWordStart(text, st.caret);
+        } else if (!shift && st.anchor != st.caret) {
             st.caret = SelEnd(st);
         } else if (st.caret < length) {
             ++st.caret;
@@ -405,6 +436,22 @@ LRESULT EditWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         }
         EditState& st = StateOf(hwnd);
         st.caret = IndexAt(hwnd, static_cast<int16_t>(LOWORD(lParam)));
+        if (message == WM_LBUTTONDBLCLK) {
+            // A double click takes the word under the mouse.
+            const std::string& text = TextOf(hwnd);
+            size_t end = st.caret;
+            while (end < text.size() && text[end] != ' ') {
+                ++end;
+            }
+            size_t start = st.caret;
+            while (start > 0 && text[start - 1] != ' ') {
+                --start;
+            }
+            st.anchor = start;
+            st.caret = end;
+            SelectionChanged(hwnd);
+            return 0;
+        }
         if (!(wParam & MK_SHIFT)) {
             st.anchor = st.caret;
         }

@@ -50,9 +50,23 @@ struct EditModel {
             replace("");
         }
     }
-    void move(WORD vk, bool shift)
+    void move(WORD vk, bool shift, bool ctrl = false)
     {
-        if (!shift && selection() && (vk == VK_LEFT || vk == VK_RIGHT)) {
+        if (ctrl && vk == VK_RIGHT) {
+            while (caret < text.size() && text[caret] != ' ') {
+                ++caret;
+            }
+            while (caret < text.size() && text[caret] == ' ') {
+                ++caret;
+            }
+        } else if (ctrl && vk == VK_LEFT) {
+            while (caret > 0 && text[caret - 1] == ' ') {
+                --caret;
+            }
+            while (caret > 0 && text[caret - 1] != ' ') {
+                --caret;
+            }
+        } else if (!shift && selection() && (vk == VK_LEFT || vk == VK_RIGHT)) {
             caret = vk == VK_LEFT ? start() : end();
         } else if (vk == VK_LEFT) {
             caret = caret > 0 ? caret - 1 : 0;
@@ -146,6 +160,9 @@ TEST_F(EditTest, RandomTypingMatchesAStringModel)
                         if (c >= 0x7F) {
                             c += 0x21;
                         }
+                        if (std::uniform_int_distribution<int>(0, 4)(random) == 0) {
+                            c = ' ';  // words for Ctrl and the arrows
+                        }
                         emu::InjectChar(static_cast<BYTE>(c));
                         model.type(static_cast<char>(c));
                     } else if (what < 62) {
@@ -156,8 +173,9 @@ TEST_F(EditTest, RandomTypingMatchesAStringModel)
                         model.del();
                     } else {
                         WORD vk = kMoves[std::uniform_int_distribution<int>(0, 3)(random)];
-                        emu::InjectKeyStroke(vk, shift);
-                        model.move(vk, shift);
+                        bool ctrl = std::uniform_int_distribution<int>(0, 3)(random) == 0;
+                        emu::InjectKeyStroke(vk, shift, ctrl);
+                        model.move(vk, shift, ctrl);
                     }
                 }
             });
@@ -239,12 +257,13 @@ TEST_F(EditTest, LongTextScrollsSoTheCaretStaysInTheBox)
     EXPECT_LT(atHome, 4) << "Home scrolls back to the first character";
 }
 
-TEST_F(EditTest, TheMousePlacesTheCaretAndDragsASelection)
+TEST_F(EditTest, TheMousePlacesTheCaretDragsASelectionAndDoubleClickTakesAWord)
 {
     std::vector<DWORD> got;
     auto sel = [&] { got.push_back(static_cast<DWORD>(SendDlgItemMessage(dialog, kEdit, EM_GETSEL, 0, 0))); };
     RECT box{};
     auto at = [&](int fromLeft) { return POINT{static_cast<int16_t>(box.left + fromLeft), static_cast<int16_t>((box.top + box.bottom) / 2)}; };
+    const DWORD apart = 2000;  // clicks this far apart in time are no double click
     Script({
         [&] {
             GetWindowRect(GetDlgItem(dialog, kEdit), &box);
@@ -254,20 +273,26 @@ TEST_F(EditTest, TheMousePlacesTheCaretAndDragsASelection)
         [&] {
             sel();
             POINT from = at(2), to = at(box.right - box.left - 4);  // drag over all of it
-            emu::InjectMouseButton(from.x, from.y, true);
+            emu::InjectMouseButton(from.x, from.y, true, false, apart);
             emu::InjectMouseMove(to.x, to.y);
             emu::InjectMouseButton(to.x, to.y, false);
         },
         [&] {
             sel();
             POINT p = at(2);
-            emu::InjectClick(p.x, p.y);  // a plain click drops the selection
+            emu::InjectClick(p.x, p.y, false, apart);  // a plain click drops the selection
+        },
+        [&] {
+            sel();
+            POINT p = at(2);
+            emu::InjectClick(p.x, p.y, false, apart);
+            emu::InjectClick(p.x, p.y);  // and a second one at once: the first word
         },
         [&] { sel(); EndDialog(dialog, 0); },
     });
-    RunEdit([](HWND h) { SetDlgItemText(h, kEdit, "abc"); });
-    std::vector<DWORD> expected = {static_cast<DWORD>(MAKELONG(3, 3)), static_cast<DWORD>(MAKELONG(0, 3)),
-                                   static_cast<DWORD>(MAKELONG(0, 0))};
+    RunEdit([](HWND h) { SetDlgItemText(h, kEdit, "abc de"); });
+    std::vector<DWORD> expected = {static_cast<DWORD>(MAKELONG(6, 6)), static_cast<DWORD>(MAKELONG(0, 6)),
+                                   static_cast<DWORD>(MAKELONG(0, 0)), static_cast<DWORD>(MAKELONG(0, 3))};
     EXPECT_EQ(got, expected);
 }
 

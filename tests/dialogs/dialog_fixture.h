@@ -47,6 +47,7 @@ protected:
     void SetUp() override
     {
         emu::Boot();
+        emu::StartHeadlessScreen();  // 640 x 480 and the virtual clock
         instance = emu::CreateInstance(emu::ModuleDefinition{});
         ASSERT_NE(instance, 0);
     }
