@@ -3,6 +3,8 @@
 // buttons, the menu bar (drawn by the menu code through its hooks), and minimised windows as
 // their class icon with the title below.
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "platform/gdi/draw.h"
 #include "platform/user/window.h"
@@ -136,7 +138,7 @@ Rect IconSlotAt(HWND parent, int n)
     int ph = p != nullptr ? p->client.height() : ScreenHeight();
     int sx = GetSystemMetrics(SM_CXICONSPACING), sy = GetSystemMetrics(SM_CYICONSPACING);
     int perRow = std::max(pw / sx, 1);
-    int h = GetSystemMetrics(SM_CYICON) + 18;  // the icon and its title line
+    int h = GetSystemMetrics(SM_CYICON) + 32;  // the icon and two lines of title
     int col = n % perRow, row = n / perRow;
     return {col * sx, ph - (row + 1) * sy + (sy - h), col * sx + sx, ph - (row + 1) * sy + sy};
 }
@@ -229,15 +231,42 @@ void PaintIconic(Window& w, HDC dc)
         gdi::FillRectColor(dc, sq, C(COLOR_WINDOW));
         gdi::FrameRectColor(dc, sq, C(COLOR_WINDOWFRAME), 1);
     }
-    int textWidth = gdi::TextLineWidth(dc, w.text, false);
-    int tw = std::min(textWidth + 4, all.width());
-    Rect title{(all.width() - tw) / 2, GetSystemMetrics(SM_CYICON) + 2, (all.width() + tw) / 2, all.height()};
-    bool active = w.ncActive;
-    if (active) {
-        gdi::FillRectColor(dc, title, C(COLOR_ACTIVECAPTION));
+    // The title goes below the icon, broken at blanks into lines as wide as the slot.
+    std::vector<std::string> lines;
+    std::string line;
+    size_t at = 0;
+    const int room = all.width() - 4;
+    while (at < w.text.size() && lines.size() < 2) {
+        size_t end = w.text.find(' ', at);
+        std::string word = w.text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        at = end == std::string::npos ? w.text.size() : end + 1;
+        std::string joined = line.empty() ? word : line + " " + word;
+        if (!line.empty() && gdi::TextLineWidth(dc, joined, false) > room) {
+            lines.push_back(line);
+            line = word;
+        } else {
+            line = joined;
+        }
     }
-    gdi::DrawTextLine(dc, title.left + 2, title.top + 1, w.text, active ? C(COLOR_CAPTIONTEXT) : C(COLOR_WINDOWTEXT),
-                      false);
+    if (!line.empty() && lines.size() < 2) {
+        lines.push_back(line);
+    }
+    TEXTMETRIC tm{};
+    GetTextMetrics(dc, &tm);
+    bool active = w.ncActive;
+    int y = GetSystemMetrics(SM_CYICON) + 2;
+    for (std::string& text : lines) {
+        while (text.size() > 1 && gdi::TextLineWidth(dc, text, false) > room) {
+            text.pop_back();
+        }
+        int tw = gdi::TextLineWidth(dc, text, false);
+        Rect title{(all.width() - tw) / 2 - 2, y, (all.width() + tw) / 2 + 2, y + tm.tmHeight};
+        if (active) {
+            gdi::FillRectColor(dc, title, C(COLOR_ACTIVECAPTION));
+        }
+        gdi::DrawTextLine(dc, title.left + 2, y, text, active ? C(COLOR_CAPTIONTEXT) : C(COLOR_WINDOWTEXT), false);
+        y += tm.tmHeight;
+    }
 }
 
 }  // namespace
