@@ -205,6 +205,9 @@ std::optional<Script> ParseScript(const std::string& file, const std::string& te
         } else if (verb == "menu") {
             std::string part;
             std::istringstream parts(arg);
+            if (!arg.empty() && arg.back() == '>') {
+                return fail("menu wants entries separated by '>', like: menu Heap > New Heap");
+            }
             while (std::getline(parts, part, '>')) {
                 part = Trim(part);
                 if (part.empty()) {

@@ -75,6 +75,8 @@ public:
     Outcome outcome() const { return outcome_; }
     // Every command was carried out (the program may have ended on the last one).
     bool ranToEnd() const { return next_ >= script_.commands.size() && pending_.empty(); }
+    // How many of the script's commands have been started.
+    size_t commandsStarted() const { return next_; }
     // What went wrong, "file:line: ..." (empty while all is well).
     const std::string& failure() const { return failure_; }
 

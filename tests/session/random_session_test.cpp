@@ -1,0 +1,276 @@
+// Tarvel under random input: keys, typed digits, clicks, double clicks and drags anywhere on
+// the frame, its menus, heap windows, dialogs and message boxes, from a seeded source. The
+// program may end on the way (a click on Exit); the next session then starts a fresh machine.
+// Throughout: no fault, every local heap intact; after each session no heap of a heap window
+// is left, and once the instance has ended nothing of its task is.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <set>
+#include <string>
+
+#include "app/tarvel.h"
+#include "platform/script/script.h"
+#include "platform/user/dialog.h"
+#include "platform/user/menu.h"
+#include "platform/user/menubar.h"
+#include "platform/user/window.h"
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kMoves = 900;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr int kMoves = 900;
+#else
+constexpr int kMoves = 3000;
+#endif
+#else
+constexpr int kMoves = 3000;
+#endif
+constexpr int kMovesPerSession = 400;
+constexpr int kScreenWidth = 640;
+constexpr int kScreenHeight = 480;
+
+// Keys that reach every part of the program; no Alt+F4, so that sessions last, and no F (the
+// FarLocal Test's mnemonic).
+const char* const kKeys[] = {"enter", "esc", "tab", "shift+tab", "space", "alt", "alt+h", "alt+a", "alt+w",
+                             "alt+-", "f5", "f6", "ctrl+f4", "ctrl+f6", "up", "down", "left", "right",
+                             "n", "a", "c", "d", "l", "r", "s", "u", "t", "i", "x", "backspace", "home"};
+constexpr WORD kExit = 259;
+constexpr WORD kFarLocalTest = 260;
+// Numbers as the dialogs take them: sizes, handles, nonsense.
+const char* const kNumbers[] = {"4", "1", "0", "63", "64", "66", "70", "1024", "65535", "99999", "x", "16", "42", "46"};
+
+void ClickAt(int x, int y, bool right = false)
+{
+    emu::InjectMouseMove(x, y, 30);
+    emu::InjectClick(x, y, right, 30);
+}
+
+void ClickInside(std::mt19937& random, const RECT& r)
+{
+    int w = std::max(1, r.right - r.left);
+    int h = std::max(1, r.bottom - r.top);
+    ClickAt(r.left + static_cast<int>(random() % static_cast<unsigned>(w)),
+            r.top + static_cast<int>(random() % static_cast<unsigned>(h)));
+}
+
+bool IsDialog(HWND hwnd)
+{
+    emu::user::Window* w = emu::user::Find(hwnd);
+    return w != nullptr && w->cls != nullptr && w->cls->name == emu::user::kDialogClassName;
+}
+
+void Anywhere(std::mt19937& random)
+{
+    auto x = [&] { return static_cast<int>(random() % 100 < 85 ? random() % 480 : random() % kScreenWidth); };
+    auto y = [&] { return static_cast<int>(random() % 100 < 85 ? random() % 360 : random() % kScreenHeight); };
+    unsigned kind = random() % 100;
+    if (kind < 45) {
+        emu::script::KeySpec key;
+        std::string reason;
+        emu::script::ParseKeySpec(kKeys[random() % std::size(kKeys)], key, reason);
+        emu::InjectKeyStroke(key.vk, key.shift, key.ctrl, key.alt);
+    } else if (kind < 80) {
+        ClickAt(x(), y(), random() % 10 == 0);
+    } else if (kind < 88) {
+        int px = x(), py = y();
+        ClickAt(px, py);
+        emu::InjectClick(px, py, false, 30);
+    } else {
+        int x1 = x(), y1 = y(), x2 = x(), y2 = y();
+        emu::InjectMouseMove(x1, y1, 30);
+        emu::InjectMouseButton(x1, y1, true, false, 30);
+        for (int i = 1; i <= 4; ++i) {
+            emu::InjectMouseMove(x1 + (x2 - x1) * i / 4, y1 + (y2 - y1) * i / 4, 10);
+        }
+        emu::InjectMouseButton(x2, y2, false, false, 30);
+    }
+}
+
+// One person's move, aimed at what the screen shows: an entry of the open popup, a control of
+// the open dialog, an entry of the menu bar, or anything anywhere.
+void RandomInput(std::mt19937& random)
+{
+    unsigned roll = random() % 100;
+    const auto& tracking = emu::user::menubar::Tracking();
+    if (tracking.active && !tracking.popups.empty() && roll < 80) {
+        const auto& popup = tracking.popups.back();
+        const emu::user::MenuObject* menu = emu::user::FindMenu(popup.menu);
+        if (!popup.items.empty() && menu != nullptr && roll < 70) {
+            const auto& item = popup.items[random() % popup.items.size()];
+            WORD id = item.index < menu->entries.size() ? menu->entries[item.index].id : 0;
+            // The FarLocal Test is left to its own scripts (a run takes seconds); Exit is
+            // taken only now and then, so that sessions last.
+            if (id == kFarLocalTest || (id == kExit && random() % 10 != 0)) {
+                emu::InjectKeyStroke(VK_ESCAPE);
+                return;
+            }
+            ClickAt((item.rect.left + item.rect.right) / 2, (item.rect.top + item.rect.bottom) / 2);
+        } else {
+            emu::InjectKeyStroke(VK_ESCAPE);
+        }
+        return;
+    }
+    HWND active = GetActiveWindow();
+    if (active != 0 && IsDialog(active) && roll < 85) {
+        std::vector<HWND> controls;
+        for (HWND h = GetWindow(active, GW_CHILD); h != 0; h = GetWindow(h, GW_HWNDNEXT)) {
+            controls.push_back(h);
+        }
+        if (roll < 45 && !controls.empty()) {
+            RECT r;
+            GetWindowRect(controls[random() % controls.size()], &r);
+            ClickInside(random, r);
+        } else if (roll < 65) {
+            for (const char* c = kNumbers[random() % std::size(kNumbers)]; *c != 0; ++c) {
+                emu::InjectChar(static_cast<BYTE>(*c));
+            }
+        } else if (roll < 78) {
+            emu::InjectKeyStroke(VK_RETURN);
+        } else {
+            emu::InjectKeyStroke(random() % 2 ? VK_ESCAPE : VK_TAB);
+        }
+        return;
+    }
+    if (roll < 35 && hwndFrame != 0 && IsWindow(hwndFrame)) {
+        int entries = GetMenuItemCount(GetMenu(hwndFrame));
+        if (entries > 0) {
+            auto box = emu::user::menubar::BarItemOnScreen(hwndFrame, random() % static_cast<unsigned>(entries));
+            if (box) {
+                ClickAt((box->left + box->right) / 2, (box->top + box->bottom) / 2);
+                return;
+            }
+        }
+    }
+    Anywhere(random);
+}
+
+struct Findings {
+    std::vector<std::string> problems;  // heaps found broken or kept, with when
+    std::set<WORD> windowHeaps;         // the heaps of the heap windows at the last look
+};
+
+bool LiveSegment(WORD selector)
+{
+    for (const emu::GlobalSegmentInfo& info : emu::GlobalSegments()) {
+        if (info.selector == selector) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void CheckHeaps(Findings& findings, const std::string& when)
+{
+    for (const emu::GlobalSegmentInfo& info : emu::GlobalSegments()) {
+        if (!info.holdsLocalHeap) {
+            continue;
+        }
+        emu::HeapCheckResult check = emu::CheckLocalHeap(info.selector);
+        if (!check.ok) {
+            findings.problems.push_back(when + ": heap " + std::to_string(info.selector) + ": " +
+                                        (check.problems.empty() ? "?" : check.problems.front()));
+        }
+    }
+}
+
+// A heap window that has gone has given its heap back by the time the system settles.
+void CheckWindowHeaps(Findings& findings, const std::string& when)
+{
+    std::set<WORD> now;
+    if (hwndMDIClient != 0 && IsWindow(hwndMDIClient)) {
+        for (HWND h = GetWindow(hwndMDIClient, GW_CHILD); h != 0; h = GetWindow(h, GW_HWNDNEXT)) {
+            if (GetWindow(h, GW_OWNER) == 0 && GetWindowWord(h, 2) != 0) {
+                now.insert(GetWindowWord(h, 2));
+            }
+        }
+    }
+    for (WORD heap : findings.windowHeaps) {
+        if (now.count(heap) == 0 && LiveSegment(heap)) {
+            findings.problems.push_back(when + ": heap " + std::to_string(heap) + " outlived its window");
+        }
+    }
+    findings.windowHeaps = std::move(now);
+}
+
+TEST(RandomSession, TarvelStaysWholeUnderRandomInput)
+{
+    // RANDOM_SESSION_SEED=n tries another sequence.
+    const char* seed = std::getenv("RANDOM_SESSION_SEED");
+    std::mt19937 random(seed != nullptr ? static_cast<unsigned>(std::strtoul(seed, nullptr, 10)) : 0x7A27E1u);
+    int done = 0;
+    int sessions = 0;
+    while (done < kMoves) {
+        ++sessions;
+        SCOPED_TRACE("session " + std::to_string(sessions) + " from move " + std::to_string(done));
+        // A small global heap, so that the FarLocal Test and large heaps meet its end soon.
+        emu::SystemOptions options;
+        options.globalHeapLimit = 160 * 1024;
+        emu::Boot(options);
+        emu::SetDebugSink([](const std::string&) {});
+        emu::StartHeadlessScreen(kScreenWidth, kScreenHeight);
+        HINSTANCE instance = emu::CreateInstance(emu::ProgramModuleDefinition());
+        ASSERT_NE(instance, 0);
+        emu::AttachResources(instance, emu::ProgramResources());
+        HTASK task = emu::CurrentTask();
+
+        // When the moves are spent, the runner with nothing left to do closes the program as
+        // a script's end would.
+        emu::script::Runner closer(emu::script::Script{"random", {}}, [](const std::string&) {});
+        int moves = std::min(kMovesPerSession, kMoves - done);
+        int made = 0;
+        Findings findings;
+        int rounds = 0;
+        std::set<std::string> seen;  // active windows, to tell how far the input reached
+        emu::SetIdleHandler([&] {
+            std::string when = "round " + std::to_string(++rounds);
+            if (HWND active = GetActiveWindow()) {
+                char title[80] = "";
+                GetWindowText(active, title, sizeof title);
+                seen.insert(title);
+            }
+            CheckWindowHeaps(findings, when);
+            if (rounds % 10 == 0) {
+                CheckHeaps(findings, when);
+            }
+            if (made < moves && IsWindow(hwndFrame)) {
+                ++made;
+                RandomInput(random);
+                return true;
+            }
+            return closer.Idle();
+        });
+        int exitCode = emu::RunAsTask(instance, [&] { return WinMain(instance, 0, 0, SW_SHOWNORMAL); });
+        emu::SetIdleHandler(nullptr);
+        done += std::max(made, 1);
+        if (std::getenv("RANDOM_SESSION_VERBOSE") != nullptr) {
+            std::printf("session %d: %d moves, exit code %d, active:", sessions, made, exitCode);
+            for (const std::string& title : seen) {
+                std::printf(" \"%s\"", title.c_str());
+            }
+            std::printf("\n");
+        }
+        EXPECT_TRUE(emu::Faults().empty()) << emu::Faults().front().what;
+        EXPECT_NE(exitCode, emu::kFaultedTaskExitCode);
+        CheckHeaps(findings, "after the session");
+        CheckWindowHeaps(findings, "after the session");
+        EXPECT_TRUE(findings.problems.empty()) << findings.problems.front();
+        emu::DetachResources(instance);
+        emu::DestroyInstance(instance);
+        for (const emu::GlobalSegmentInfo& info : emu::GlobalSegments()) {
+            EXPECT_NE(info.owner, task) << "segment " << info.selector << " of the ended task";
+        }
+        emu::Shutdown();
+        if (HasFailure()) {
+            break;
+        }
+    }
+    EXPECT_GE(done, kMoves);
+}
+
+}  // namespace
