@@ -169,10 +169,33 @@ std::unique_ptr<DesktopWindow> DesktopWindow::Open(const DesktopOptions& options
     return desktop;
 }
 
+// Puts the second screen beside the desktop window (or below it) when the host's screen has room for
+// both, moving the pair so that they are centred together; otherwise leaves the window manager's choice.
+static void PlaceSideBySide(SDL_Window* first, SDL_Window* second) {
+    SDL_Rect bounds;
+    if (SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(first), &bounds) != 0) return;
+    int fw = 0, fh = 0, sw = 0, sh = 0;
+    SDL_GetWindowSize(first, &fw, &fh);
+    SDL_GetWindowSize(second, &sw, &sh);
+    constexpr int kGap = 8;
+    if (fw + kGap + sw <= bounds.w) {
+        const int x = bounds.x + (bounds.w - fw - kGap - sw) / 2;
+        const int y = bounds.y + (bounds.h - std::max(fh, sh)) / 2;
+        SDL_SetWindowPosition(first, x, y);
+        SDL_SetWindowPosition(second, x + fw + kGap, y);
+    } else if (fh + kGap + sh <= bounds.h) {
+        const int x = bounds.x + (bounds.w - std::max(fw, sw)) / 2;
+        const int y = bounds.y + (bounds.h - fh - kGap - sh) / 2;
+        SDL_SetWindowPosition(first, x, y);
+        SDL_SetWindowPosition(second, x, y + fh + kGap);
+    }
+}
+
 bool DesktopWindow::openSecondScreen(const std::string& title, int width, int height,
                                      std::function<bool(Framebuffer&)> refresh, std::string& error) {
     auto window = std::make_unique<SdlWindow>();
     if (!window->open(title, width, height, scale_, error)) return false;
+    PlaceSideBySide(impl_->main.window, window->window);
     impl_->second = std::move(window);
     impl_->secondPicture = std::make_unique<Framebuffer>(width, height);
     impl_->refreshSecond = std::move(refresh);

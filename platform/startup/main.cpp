@@ -10,6 +10,7 @@
 #include "platform/display/desktop.h"
 #include "platform/display/framebuffer.h"
 #include "platform/display/headless.h"
+#include "platform/gdi/mono_screen.h"
 #include "platform/heapwalk/heapwalk.h"
 #include "platform/script/script.h"
 #include "platform/startup/options.h"
@@ -137,6 +138,12 @@ int main(int argc, char** argv)
                          program.c_str(), error.empty() ? "no reason given" : error.c_str());
             emu::Shutdown();
             return kNoDisplayExitCode;
+        }
+        // The monochrome display is a screen of its own beside the desktop.
+        std::string monoError;
+        if (!desktop->openSecondScreen("Monochrome display", emu::gdi::MonoScreenWidth(), emu::gdi::MonoScreenHeight(),
+                                       emu::gdi::MonoScreenRefresher(), monoError)) {
+            std::fprintf(stderr, "%s: cannot open the monochrome screen: %s\n", program.c_str(), monoError.c_str());
         }
         desktopInput = std::make_unique<PresentingInput>(*desktop);
         emu::display::SetInputSource(desktopInput.get());
