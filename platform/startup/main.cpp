@@ -14,6 +14,7 @@
 #include "platform/heapwalk/heapwalk.h"
 #include "platform/script/script.h"
 #include "platform/startup/options.h"
+#include "platform/user/window.h"
 #include "platform/win16.h"
 
 namespace {
@@ -148,6 +149,9 @@ int main(int argc, char** argv)
         desktopInput = std::make_unique<PresentingInput>(*desktop);
         emu::display::SetInputSource(desktopInput.get());
     }
+
+    // The desktop window may have been made at boot, before the screen had its size.
+    emu::user::ResizeDesktop();
 
     const emu::ModuleDefinition& module = emu::ProgramModuleDefinition();
     HINSTANCE instance = emu::CreateInstance(module);
