@@ -263,7 +263,7 @@ std::optional<Script> ParseScript(const std::string& file, const std::string& te
         } else if (verb == "fail") {
             std::string names;
             for (const std::string& name : FailableServices()) {
-                names += (names.empty() ? "" : ", ") + name;
+                names.append(names.empty() ? "" : ", ").append(name);
             }
             if (words.empty() || words.size() > 2) {
                 return fail("fail wants a service and which of its next calls fails, like: fail GlobalAlloc 1");

@@ -77,6 +77,15 @@ HWND MenuWindow()
     return MainWindow();
 }
 
+// Adds "text" to a list separated by commas.
+void AppendQuoted(std::string& list, const std::string& text)
+{
+    if (!list.empty()) {
+        list.append(", ");
+    }
+    list.append(1, '"').append(text).append(1, '"');
+}
+
 std::string Choices(HMENU menu)
 {
     std::string out;
@@ -85,7 +94,7 @@ std::string Choices(HMENU menu)
             if (e.IsSeparator() || (e.flags & MF_BITMAP)) {
                 continue;
             }
-            out += (out.empty() ? "" : ", ") + ("\"" + Label(e.text) + "\"");
+            AppendQuoted(out, Label(e.text));
         }
     }
     return out.empty() ? "nothing" : out;
@@ -138,7 +147,7 @@ std::string ControlNames(const std::vector<HWND>& controls)
     for (HWND h : controls) {
         std::string label = Label(WindowText(h));
         if (!label.empty()) {
-            out += (out.empty() ? "" : ", ") + ("\"" + label + "\"");
+            AppendQuoted(out, label);
         }
     }
     return out.empty() ? "none with a text" : out;

@@ -21,10 +21,10 @@
 namespace {
 
 #if defined(__SANITIZE_ADDRESS__)
-constexpr int kMoves = 900;
+constexpr int kMoves = 2000;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-constexpr int kMoves = 900;
+constexpr int kMoves = 2000;
 #else
 constexpr int kMoves = 3000;
 #endif
