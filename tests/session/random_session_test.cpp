@@ -40,6 +40,10 @@ constexpr int kScreenHeight = 480;
 const char* const kKeys[] = {"enter", "esc", "tab", "shift+tab", "space", "alt", "alt+h", "alt+a", "alt+w",
                              "alt+-", "f5", "f6", "ctrl+f4", "ctrl+f6", "up", "down", "left", "right",
                              "n", "a", "c", "d", "l", "r", "s", "u", "t", "i", "x", "backspace", "home"};
+// Services made to fail now and then. Not GlobalFree: a heap whose free failed stays by design
+// ("Cannot Free Heap"), which the failure-path script shows.
+const char* const kFailing[] = {"GlobalAlloc", "GlobalReAlloc", "GlobalLock", "LocalInit",
+                                "LocalAlloc",  "LocalReAlloc",  "CreateWindow"};
 constexpr WORD kExit = 259;
 constexpr WORD kFarLocalTest = 260;
 // Numbers as the dialogs take them: sizes, handles, nonsense.
@@ -198,7 +202,7 @@ void CheckWindowHeaps(Findings& findings, const std::string& when)
     findings.windowHeaps = std::move(now);
 }
 
-TEST(RandomSession, TarvelStaysWholeUnderRandomInput)
+void RandomSessions(bool withFailures)
 {
     // RANDOM_SESSION_SEED=n tries another sequence.
     const char* seed = std::getenv("RANDOM_SESSION_SEED");
@@ -240,6 +244,9 @@ TEST(RandomSession, TarvelStaysWholeUnderRandomInput)
             }
             if (made < moves && IsWindow(hwndFrame)) {
                 ++made;
+                if (withFailures && random() % 25 == 0) {
+                    emu::FailNthCall(kFailing[random() % std::size(kFailing)], 1 + static_cast<int>(random() % 12));
+                }
                 RandomInput(random);
                 return true;
             }
@@ -266,11 +273,18 @@ TEST(RandomSession, TarvelStaysWholeUnderRandomInput)
             EXPECT_NE(info.owner, task) << "segment " << info.selector << " of the ended task";
         }
         emu::Shutdown();
-        if (HasFailure()) {
+        if (::testing::Test::HasFailure()) {
             break;
         }
     }
     EXPECT_GE(done, kMoves);
 }
+
+TEST(RandomSession, TarvelStaysWholeUnderRandomInput) { RandomSessions(false); }
+
+// The same with the system's services failing now and then (global and local memory and
+// CreateWindow): the program reports none of it, but nothing faults and no heap is damaged or
+// kept.
+TEST(RandomSession, TarvelStaysWholeWhenServicesFail) { RandomSessions(true); }
 
 }  // namespace
