@@ -260,8 +260,10 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, 
     w.extra.assign(static_cast<size_t>(cls->wndExtra), 0);
     ++cls->windows;
     s.windows.emplace(hwnd, std::move(record));
+    // A child goes below its siblings, so that the first child is the first one made (a dialog's
+    // first control); a top-level window goes on top of the others.
     if (Window* p = Find(Find(hwnd)->parent)) {
-        p->children.insert(p->children.begin(), hwnd);
+        p->children.insert(child ? p->children.end() : p->children.begin(), hwnd);
     }
 
     // The class menu for top-level windows that were given none.

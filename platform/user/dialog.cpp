@@ -170,15 +170,13 @@ std::vector<HWND> DialogControls(HWND dialog)
             }
         }
     }
-    // Children the dialog manager did not make, oldest first (the window list holds the newest
-    // first).
-    std::vector<HWND> others;
+    // Children the dialog manager did not make, in the window list's order (oldest first, as
+    // new children go below their siblings).
     for (HWND child = GetWindow(dialog, GW_CHILD); child != 0; child = GetWindow(child, GW_HWNDNEXT)) {
         if (std::find(out.begin(), out.end(), child) == out.end()) {
-            others.push_back(child);
+            out.push_back(child);
         }
     }
-    out.insert(out.end(), others.rbegin(), others.rend());
     return out;
 }
 

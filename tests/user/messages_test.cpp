@@ -152,8 +152,8 @@ TEST_F(UserTest, DestroyGoesParentFirstThenFreesChildrenFirst)
         }
     }
     std::vector<Received> expected = {
-        {p, WM_DESTROY, 0},    {c2, WM_DESTROY, 0},   {c1, WM_DESTROY, 0}, {g, WM_DESTROY, 0},
-        {c2, WM_NCDESTROY, 0}, {g, WM_NCDESTROY, 0}, {c1, WM_NCDESTROY, 0}, {p, WM_NCDESTROY, 0},
+        {p, WM_DESTROY, 0},   {c1, WM_DESTROY, 0},   {g, WM_DESTROY, 0},  {c2, WM_DESTROY, 0},
+        {g, WM_NCDESTROY, 0}, {c1, WM_NCDESTROY, 0}, {c2, WM_NCDESTROY, 0}, {p, WM_NCDESTROY, 0},
     };
     EXPECT_EQ(got, expected);
     for (HWND h : {p, c1, c2, g}) {

@@ -40,16 +40,16 @@ TEST_F(UserTest, GetWindowWalksChildrenInZOrder)
     for (HWND h = GetWindow(p, GW_CHILD); h != 0; h = GetWindow(h, GW_HWNDNEXT)) {
         walk.push_back(h);
     }
-    EXPECT_EQ(walk, (std::vector<HWND>{c, b, a}));  // the newest on top
-    EXPECT_EQ(GetWindow(a, GW_HWNDFIRST), c);
-    EXPECT_EQ(GetWindow(c, GW_HWNDLAST), a);
-    EXPECT_EQ(GetWindow(a, GW_HWNDPREV), b);
-    EXPECT_EQ(GetWindow(c, GW_HWNDPREV), 0);
+    EXPECT_EQ(walk, (std::vector<HWND>{a, b, c}));  // a new child goes below its siblings
+    EXPECT_EQ(GetWindow(c, GW_HWNDFIRST), a);
+    EXPECT_EQ(GetWindow(a, GW_HWNDLAST), c);
+    EXPECT_EQ(GetWindow(c, GW_HWNDPREV), b);
+    EXPECT_EQ(GetWindow(a, GW_HWNDPREV), 0);
     EXPECT_EQ(GetWindow(a, GW_OWNER), 0);
     EXPECT_EQ(GetParent(a), p);
     EXPECT_TRUE(IsChild(p, a));
-    SetWindowPos(a, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    EXPECT_EQ(GetWindow(p, GW_CHILD), a);
+    SetWindowPos(c, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    EXPECT_EQ(GetWindow(p, GW_CHILD), c);
     // An owned top-level window names its owner, and goes when the owner goes.
     HWND owned = CreateWindow("Rec", "", WS_POPUP, 0, 0, 10, 10, a, 0, instance, 0);
     EXPECT_EQ(GetWindow(owned, GW_OWNER), p);
