@@ -7,6 +7,7 @@
 #include "platform/kernel/globalheap.h"
 #include "platform/kernel/outputs.h"
 #include "platform/kernel/procinstance.h"
+#include "platform/kernel/scheduler.h"
 #include "platform/kernel/tasks.h"
 #include "platform/memory/descriptors.h"
 #include "platform/memory/fault.h"
@@ -72,6 +73,8 @@ void Boot(const SystemOptions& options)
     m.options = options;
     ++m.generation;
     m.booted = true;
+    // The booting thread is the system's input thread and holds the processor.
+    kernel::ResetScheduler();
     kernel::BootMonoDisplay();
     for (const BootHooks& h : hooks()) {
         if (h.onBoot) {
@@ -86,6 +89,8 @@ void Shutdown()
     if (!m.booted) {
         return;
     }
+    // Tasks still running on threads of their own are unwound while the system is whole.
+    kernel::StopTaskThreads();
     for (auto it = hooks().rbegin(); it != hooks().rend(); ++it) {
         if (it->onShutdown) {
             it->onShutdown();

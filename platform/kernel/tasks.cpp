@@ -11,6 +11,7 @@
 
 #include "platform/kernel/globalheap.h"
 #include "platform/kernel/procinstance.h"
+#include "platform/kernel/scheduler.h"
 #include "platform/kernel/system.h"
 #include "platform/memory/descriptors.h"
 
@@ -24,6 +25,7 @@ struct Task {
     ModuleDefinition module;
     InstanceLayout layout;
     WORD ds = 0;
+    bool ending = false;  // EndTask is under way
 };
 
 struct TaskTable {
@@ -106,12 +108,31 @@ void AddTask(HTASK handle, HINSTANCE instance, const ModuleDefinition& module, c
     table().tasks[handle] = task;
 }
 
+std::vector<std::function<void(HTASK, HINSTANCE)>>& taskEndHooks()
+{
+    static std::vector<std::function<void(HTASK, HINSTANCE)>> hooks;
+    return hooks;
+}
+
 void EndTask(HTASK handle)
 {
     auto it = table().tasks.find(handle);
+    if (it == table().tasks.end() || it->second.ending) {
+        return;
+    }
+    // The rest of the system lets go of the task (USER destroys its windows) while all of it is
+    // still there; a hook may run the task's code, so the record is looked up again after.
+    it->second.ending = true;
+    const HINSTANCE instance = it->second.instance;
+    for (size_t i = 0; i < taskEndHooks().size(); ++i) {
+        std::function<void(HTASK, HINSTANCE)> hook = taskEndHooks()[i];
+        hook(handle, instance);
+    }
+    it = table().tasks.find(handle);
     if (it == table().tasks.end()) {
         return;
     }
+    ForgetTaskInSeats(handle);
     FreeProcInstancesOf(it->second.instance);
     ReleaseGlobalsOwnedBy(handle);
     ThreadRegister& r = threadRegister();
@@ -166,6 +187,7 @@ bool MakeCurrentTask(HINSTANCE instance)
     if (instance == 0) {
         r.task = 0;
         r.serial = 0;
+        kernel::NoteSeatTask(0);
         return true;
     }
     const kernel::Task* task = kernel::TaskOfInstance(instance);
@@ -174,6 +196,7 @@ bool MakeCurrentTask(HINSTANCE instance)
     }
     r.task = task->handle;
     r.serial = task->serial;
+    kernel::NoteSeatTask(task->handle);
     return true;
 }
 
@@ -201,6 +224,8 @@ HINSTANCE FindOtherInstance(const std::string& moduleName, HINSTANCE excluding)
     }
     return 0;
 }
+
+void AddTaskEndHook(std::function<void(HTASK, HINSTANCE)> onEnd) { kernel::taskEndHooks().push_back(std::move(onEnd)); }
 
 std::vector<TaskInfo> Tasks()
 {

@@ -91,6 +91,26 @@ ATOM Register(const WNDCLASS& wc, bool system)
 
 ATOM RegisterSystemClass(const WNDCLASS& wc) { return Register(wc, true); }
 
+void HandOnClassesOf(HINSTANCE instance)
+{
+    const std::string module = ModuleOf(instance);
+    const HINSTANCE heir = module.empty() ? 0 : FindOtherInstance(module, instance);
+    auto& classes = S().classes;
+    for (auto it = classes.begin(); it != classes.end();) {
+        WindowClass& c = **it;
+        if (c.system || c.instance != instance) {
+            ++it;
+        } else if (heir != 0) {
+            c.instance = heir;
+            ++it;
+        } else if (c.windows == 0) {
+            it = classes.erase(it);  // the module's last instance ends: a new first one registers again
+        } else {
+            ++it;  // windows of it outlive the module; the class stays until they go
+        }
+    }
+}
+
 WindowClass* FindClass(LPCSTR name, HINSTANCE instance)
 {
     if (name == nullptr) {

@@ -87,6 +87,12 @@ State& S()
     return *holder;
 }
 
+bool WindowSystemStarted()
+{
+    auto& holder = Holder();
+    return holder && StillBooted(*holder);
+}
+
 void ResizeDesktop()
 {
     State& s = S();

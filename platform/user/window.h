@@ -49,6 +49,9 @@ void RegisterSystemClasses();
 // The class a window of `instance` gets for the name (or integer atom): the instance's own first,
 // then the system's. Null when none.
 WindowClass* FindClass(LPCSTR name, HINSTANCE instance);
+// An instance ends: the classes it registered pass to another running instance of its module,
+// or, when it was the last, are unregistered.
+void HandOnClassesOf(HINSTANCE instance);
 
 // ---- Windows -------------------------------------------------------------------------------------
 
@@ -322,5 +325,7 @@ struct State {
 };
 // USER's state for the machine booted now; made afresh after each boot.
 State& S();
+// True when the window system has started on the machine booted now (S() would not start it).
+bool WindowSystemStarted();
 
 }  // namespace emu::user

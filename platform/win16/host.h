@@ -111,6 +111,32 @@ void DestroyInstance(HINSTANCE instance);
 // `excluding`; 0 when there is none. This is what the loader passes as hPrevInstance.
 HINSTANCE FindOtherInstance(const std::string& moduleName, HINSTANCE excluding);
 
+// Runs `onEnd(task, instance)` whenever a task ends (DestroyInstance, a fault), before anything
+// of it is freed: USER destroys the task's windows there. Register once; hooks stay across boots.
+void AddTaskEndHook(std::function<void(HTASK, HINSTANCE)> onEnd);
+
+// ---- Several tasks at once -------------------------------------------------------------------
+
+// Runs the task of `instance` on a host thread of its own. Only one task runs at a time: the
+// new one gets the processor when the running tasks wait (GetMessage, WaitMessage, modal loops,
+// SendMessage to another task, Yield). The body runs as RunAsTask runs it; when it returns, the
+// instance ends (DestroyInstance) and `ended(instance, result)` is called on that thread.
+// The thread that booted the machine is the system's input thread: it alone waits for input.
+// Call this from the input thread or from a running task. False when the instance names no task.
+bool StartTaskThread(HINSTANCE instance, std::function<int()> body,
+                     std::function<void(HINSTANCE, int)> ended = {});
+// Tasks running on threads of their own (started and not yet ended).
+int TaskThreadCount();
+// On the input thread: lets the task threads run until none of them can go on without input
+// (or all have ended). Input injected before is taken on the way.
+void SettleTasks();
+// On the input thread: serves input (the input source, the idle handler) until every task
+// thread has ended.
+void RunUntilTaskThreadsEnd();
+// A guard for tests: when the input thread waits longer than this for the processor, the
+// process ends with a message naming the task that holds it. 0 (the default): no limit.
+void SetSchedulerStallLimit(DWORD milliseconds);
+
 // The running tasks, by task handle, as a task list or heap walker shows them.
 struct TaskInfo {
     HTASK task = 0;

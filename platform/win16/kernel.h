@@ -86,6 +86,8 @@ WORD GetCurrentDS();
 void SetCurrentDS(WORD selector);
 // The running task; 0 when the calling thread runs none.
 HTASK GetCurrentTask();
+// Lets every other task that has something to do run before this one goes on.
+void Yield();
 
 // ---- Procedure instances -----------------------------------------------------------------------
 

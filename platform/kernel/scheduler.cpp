@@ -1,0 +1,469 @@
+// The processor handed from seat to seat. See scheduler.h.
+#include "platform/kernel/scheduler.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "platform/kernel/system.h"
+
+namespace emu::kernel {
+namespace {
+
+struct Seat {
+    SeatId id = 0;
+    std::condition_variable turn;
+    HTASK task = 0;         // the task its thread runs now
+    bool starting = false;  // a task thread that has not had its first turn
+    bool finished = false;
+    bool stopping = false;  // the machine shuts down: unwind at the next wait
+    // What the thread waits for, innermost last (waits nest: a send inside a modal loop).
+    std::vector<const std::function<bool()>*> waits;
+    std::thread thread;
+};
+
+struct Scheduler {
+    std::mutex mutex;  // guards `holder` and the waits on the seats' condition variables
+    SeatId holder = 0;
+    // Everything below is touched only by the thread that holds the processor.
+    std::vector<std::unique_ptr<Seat>> seats;  // the input seat first
+    SeatId nextId = 1;
+    int taskThreads = 0;
+    std::atomic<bool> multitasking{false};
+    SchedulerHooks hooks;
+    uint64_t generation = 0;
+    std::atomic<DWORD> stallLimitMs{0};
+};
+
+Scheduler& scheduler()
+{
+    static Scheduler instance;
+    return instance;
+}
+
+thread_local Seat* t_seat = nullptr;
+thread_local uint64_t t_seatGeneration = 0;
+
+Seat* Me()
+{
+    return t_seat != nullptr && t_seatGeneration == scheduler().generation ? t_seat : nullptr;
+}
+
+Seat* FindSeat(SeatId id)
+{
+    for (auto& seat : scheduler().seats) {
+        if (seat->id == id && !seat->finished) {
+            return seat.get();
+        }
+    }
+    return nullptr;
+}
+
+Seat* InputSeatRecord() { return scheduler().seats.empty() ? nullptr : scheduler().seats.front().get(); }
+
+bool Ready(const Seat& seat)
+{
+    const Scheduler& s = scheduler();
+    if (seat.finished) {
+        return false;
+    }
+    if (seat.starting || seat.stopping) {
+        return true;
+    }
+    if (seat.task != 0 && s.hooks.hasIncoming && s.hooks.hasIncoming(seat.task)) {
+        return true;
+    }
+    return !seat.waits.empty() && (*seat.waits.back())();
+}
+
+// The next seat after `me` (round robin) that can do something; null when none.
+Seat* NextReady(const Seat& me)
+{
+    auto& seats = scheduler().seats;
+    size_t at = 0;
+    while (at < seats.size() && seats[at].get() != &me) {
+        ++at;
+    }
+    for (size_t k = 1; k <= seats.size(); ++k) {
+        Seat& candidate = *seats[(at + k) % seats.size()];
+        if (&candidate != &me && Ready(candidate)) {
+            return &candidate;
+        }
+    }
+    return nullptr;
+}
+
+void WaitForTurn(Seat& me, std::unique_lock<std::mutex>& lock)
+{
+    Scheduler& s = scheduler();
+    DWORD limit = s.stallLimitMs.load();
+    if (limit == 0 || &me != InputSeatRecord()) {
+        me.turn.wait(lock, [&] { return s.holder == me.id; });
+        return;
+    }
+    if (!me.turn.wait_for(lock, std::chrono::milliseconds(limit), [&] { return s.holder == me.id; })) {
+        HTASK busy = 0;
+        for (auto& seat : s.seats) {
+            if (seat->id == s.holder) {
+                busy = seat->task;
+            }
+        }
+        std::fprintf(stderr, "scheduler: the input thread waited %u ms for the processor; task %04X still holds it\n",
+                     static_cast<unsigned>(limit), busy);
+        std::abort();
+    }
+}
+
+// Gives the processor to `to` and sleeps until this seat holds it again.
+void PassAndWait(Seat& me, Seat& to)
+{
+    Scheduler& s = scheduler();
+    std::unique_lock<std::mutex> lock(s.mutex);
+    s.holder = to.id;
+    to.turn.notify_one();
+    WaitForTurn(me, lock);
+}
+
+void Give(Seat& to)
+{
+    Scheduler& s = scheduler();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.holder = to.id;
+    to.turn.notify_one();
+}
+
+// A stopping machine unwinds the thread; while it unwinds already, waits simply end.
+bool StopIfStopping(const Seat& me)
+{
+    if (!me.stopping) {
+        return false;
+    }
+    if (std::uncaught_exceptions() == 0) {
+        throw TaskThreadStopped{};
+    }
+    return true;
+}
+
+const std::function<bool()>& GoOnAtOnce()
+{
+    static const std::function<bool()> always = [] { return true; };
+    return always;
+}
+
+// Sleeps with a condition that is always true (the thread can go on as soon as it is picked).
+void PassAndWaitReady(Seat& me, Seat& to)
+{
+    me.waits.push_back(&GoOnAtOnce());
+    struct Pop {
+        Seat& seat;
+        ~Pop() { seat.waits.pop_back(); }
+    } pop{me};
+    PassAndWait(me, to);
+}
+
+void ReapFinishedSeats()
+{
+    auto& seats = scheduler().seats;
+    for (auto it = seats.begin(); it != seats.end();) {
+        Seat& seat = **it;
+        if (seat.finished && &seat != InputSeatRecord()) {
+            if (seat.thread.joinable()) {
+                seat.thread.join();
+            }
+            it = seats.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void TaskThreadMain(Seat* seat, HINSTANCE instance, std::function<int()> body,
+                    std::function<void(HINSTANCE, int)> ended, uint64_t generation)
+{
+    Scheduler& s = scheduler();
+    t_seat = seat;
+    t_seatGeneration = generation;
+    {
+        std::unique_lock<std::mutex> lock(s.mutex);
+        WaitForTurn(*seat, lock);
+    }
+    seat->starting = false;
+    bool stopped = seat->stopping;
+    if (!stopped) {
+        try {
+            int result = RunAsTask(instance, body);
+            // What the task left behind goes as its own (a fault has ended it already).
+            if (MakeCurrentTask(instance)) {
+                DestroyInstance(instance);
+            }
+            MakeCurrentTask(0);
+            if (ended) {
+                ended(instance, result);
+            }
+        } catch (const TaskThreadStopped&) {
+            stopped = true;
+        }
+    }
+    // Leaving: the processor goes to the next seat that can run, or to the input thread.
+    seat->finished = true;
+    seat->task = 0;
+    --s.taskThreads;
+    s.multitasking = s.taskThreads > 0;
+    Seat* next = stopped ? nullptr : NextReady(*seat);
+    if (next == nullptr) {
+        next = InputSeatRecord();
+    }
+    Give(*next);
+}
+
+}  // namespace
+
+void SetSchedulerHooks(SchedulerHooks hooks) { scheduler().hooks = std::move(hooks); }
+
+bool Multitasking() { return scheduler().multitasking.load(); }
+
+SeatId CurrentSeat()
+{
+    Seat* me = Me();
+    return me == nullptr ? 0 : me->id;
+}
+
+SeatId InputSeat()
+{
+    Seat* input = InputSeatRecord();
+    return input == nullptr ? 0 : input->id;
+}
+
+bool OnInputThread()
+{
+    Seat* me = Me();
+    return me != nullptr && me == InputSeatRecord();
+}
+
+SeatId SeatOfTask(HTASK task)
+{
+    if (task == 0) {
+        return 0;
+    }
+    for (auto& seat : scheduler().seats) {
+        if (seat->task == task && !seat->finished) {
+            return seat->id;
+        }
+    }
+    return 0;
+}
+
+void NoteSeatTask(HTASK task)
+{
+    if (Seat* me = Me()) {
+        me->task = task;
+    }
+}
+
+void ForgetTaskInSeats(HTASK task)
+{
+    for (auto& seat : scheduler().seats) {
+        if (seat->task == task) {
+            seat->task = 0;
+        }
+    }
+}
+
+void WaitUntil(const std::function<bool()>& satisfied)
+{
+    Scheduler& s = scheduler();
+    Seat* me = Me();
+    if (me == nullptr) {
+        return;
+    }
+    me->waits.push_back(&satisfied);
+    struct Pop {
+        Seat& seat;
+        ~Pop() { seat.waits.pop_back(); }
+    } pop{*me};
+    int idleRounds = 0;
+    for (;;) {
+        if (StopIfStopping(*me)) {
+            return;
+        }
+        if (s.hooks.serveIncoming) {
+            s.hooks.serveIncoming();
+        }
+        if (satisfied()) {
+            return;
+        }
+        if (Seat* next = NextReady(*me)) {
+            idleRounds = 0;
+            PassAndWait(*me, *next);
+            continue;
+        }
+        Seat* input = InputSeatRecord();
+        if (me != input) {
+            PassAndWait(*me, *input);
+            continue;
+        }
+        // Nobody can go on: the input thread waits for input. When none can come the waiters see
+        // the end of the input; should nobody take it, the wait ends rather than spin.
+        if (s.hooks.fetchInput && s.hooks.fetchInput()) {
+            idleRounds = 0;
+        } else if (++idleRounds > 2) {
+            return;
+        }
+    }
+}
+
+bool AnotherSeatReady()
+{
+    Seat* me = Me();
+    for (auto& seat : scheduler().seats) {
+        if (seat.get() != me && Ready(*seat)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool YieldToOthers()
+{
+    Seat* me = Me();
+    if (me == nullptr || !Multitasking() || StopIfStopping(*me)) {
+        return false;
+    }
+    Seat* next = NextReady(*me);
+    if (next == nullptr) {
+        return false;
+    }
+    PassAndWaitReady(*me, *next);
+    StopIfStopping(*me);
+    if (scheduler().hooks.serveIncoming) {
+        scheduler().hooks.serveIncoming();
+    }
+    return true;
+}
+
+void SwitchToSeat(SeatId id)
+{
+    Seat* me = Me();
+    Seat* to = FindSeat(id);
+    if (me == nullptr || to == nullptr || to == me || StopIfStopping(*me)) {
+        return;
+    }
+    PassAndWaitReady(*me, *to);
+    StopIfStopping(*me);
+}
+
+void StopTaskThreads()
+{
+    Scheduler& s = scheduler();
+    Seat* me = Me();
+    for (auto& seat : s.seats) {
+        if (seat.get() == me || seat->finished) {
+            continue;
+        }
+        seat->stopping = true;
+        if (me != nullptr) {
+            // It unwinds with the processor and gives it back when its thread ends.
+            PassAndWait(*me, *seat);
+        }
+    }
+    for (auto& seat : s.seats) {
+        if (seat->thread.joinable()) {
+            if (me != nullptr) {
+                seat->thread.join();
+            } else {
+                // Only the input thread can take the others down; a machine shut down from
+                // elsewhere leaves their threads asleep.
+                seat->thread.detach();
+            }
+        }
+    }
+    s.taskThreads = 0;
+    s.multitasking = false;
+}
+
+void ResetScheduler()
+{
+    Scheduler& s = scheduler();
+    StopTaskThreads();
+    s.seats.clear();
+    ++s.generation;
+    auto input = std::make_unique<Seat>();
+    input->id = s.nextId++;
+    t_seat = input.get();
+    t_seatGeneration = s.generation;
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        s.holder = input->id;
+    }
+    s.seats.push_back(std::move(input));
+}
+
+}  // namespace emu::kernel
+
+namespace emu {
+
+bool StartTaskThread(HINSTANCE instance, std::function<int()> body, std::function<void(HINSTANCE, int)> ended)
+{
+    using namespace kernel;
+    Scheduler& s = scheduler();
+    if (!Booted() || InstanceLayoutOf(instance).segmentSize == 0 || s.seats.empty() || !body) {
+        return false;
+    }
+    ReapFinishedSeats();
+    auto seat = std::make_unique<Seat>();
+    seat->id = s.nextId++;
+    seat->starting = true;
+    Seat* raw = seat.get();
+    s.seats.push_back(std::move(seat));
+    ++s.taskThreads;
+    s.multitasking = true;
+    raw->thread = std::thread(TaskThreadMain, raw, instance, std::move(body), std::move(ended), s.generation);
+    return true;
+}
+
+int TaskThreadCount() { return kernel::scheduler().taskThreads; }
+
+void SettleTasks()
+{
+    using namespace kernel;
+    if (!Multitasking() || !OnInputThread()) {
+        return;
+    }
+    const Seat* input = InputSeatRecord();
+    // Read by the other threads too: it names the input seat rather than asking who calls.
+    const std::function<bool()> settled = [input] {
+        for (auto& seat : scheduler().seats) {
+            if (seat.get() != input && Ready(*seat)) {
+                return false;
+            }
+        }
+        return true;
+    };
+    WaitUntil(settled);
+}
+
+void RunUntilTaskThreadsEnd()
+{
+    using namespace kernel;
+    if (!OnInputThread()) {
+        return;
+    }
+    const std::function<bool()> allEnded = [] { return scheduler().taskThreads == 0; };
+    WaitUntil(allEnded);
+    if (!allEnded()) {
+        // Nobody can go on and no input can come: the machine's shutdown takes the rest down.
+        std::fprintf(stderr, "scheduler: %d task(s) wait for something that cannot come\n", scheduler().taskThreads);
+    }
+}
+
+void SetSchedulerStallLimit(DWORD milliseconds) { kernel::scheduler().stallLimitMs = milliseconds; }
+
+}  // namespace emu
+
+void Yield() { emu::kernel::YieldToOthers(); }
