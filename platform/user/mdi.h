@@ -61,6 +61,8 @@ void ArrangeIcons(Client& c);
 void ShowIconTitle(Client& c, HWND child);
 void DropIconTitle(Client& c, HWND child);
 void PlaceIconTitle(Client& c, HWND child);
+// A minimised child takes the first free icon spot of its client.
+void PlaceIcon(Client& c, HWND child);
 
 // Registers "MDIclient" and the icon title class with the system (done when USER starts).
 void RegisterClasses();

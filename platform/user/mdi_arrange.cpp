@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/user/mdi.h"
 #include "platform/user/window.h"
@@ -45,6 +47,68 @@ void Unmaximize(Client& c)
     }
 }
 
+int TextWidth(HDC dc, const std::string& text)
+{
+    return LOWORD(GetTextExtent(dc, text.c_str(), static_cast<int16_t>(text.size())));
+}
+
+// An icon's title broken at blanks into at most two lines as wide as an icon's spacing allows;
+// a word too long for a line is cut.
+std::vector<std::string> TitleLines(HDC dc, const std::string& text)
+{
+    const int room = GetSystemMetrics(SM_CXICONSPACING) - 4;
+    std::vector<std::string> lines;
+    std::string line;
+    size_t at = 0;
+    while (at < text.size() && lines.size() < 2) {
+        size_t end = text.find(' ', at);
+        std::string word = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        at = end == std::string::npos ? text.size() : end + 1;
+        std::string joined = line.empty() ? word : line + " " + word;
+        if (!line.empty() && TextWidth(dc, joined) > room) {
+            lines.push_back(line);
+            line = word;
+        } else {
+            line = joined;
+        }
+    }
+    if (!line.empty() && lines.size() < 2) {
+        lines.push_back(line);
+    }
+    for (std::string& l : lines) {
+        while (l.size() > 1 && TextWidth(dc, l) > room) {
+            l.pop_back();
+        }
+    }
+    return lines;
+}
+
+// The icon of the n-th spot of the client, counted from the bottom left along the rows: the
+// icon itself, with room for two lines of title below it.
+RECT IconAt(const Client& c, int n)
+{
+    RECT area;
+    GetClientRect(c.client, &area);
+    int sx = GetSystemMetrics(SM_CXICONSPACING);
+    int sy = GetSystemMetrics(SM_CYICONSPACING);
+    int cx = GetSystemMetrics(SM_CXICON), cy = GetSystemMetrics(SM_CYICON);
+    int perRow = std::max(1, static_cast<int>(area.right) / std::max(sx, 1));
+    int col = n % perRow, row = n / perRow;
+    int x = col * sx + (sx - cx) / 2;
+    int y = area.bottom - (row + 1) * sy + 6;
+    return RECT{static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<int16_t>(x + cx),
+                static_cast<int16_t>(y + cy)};
+}
+
+RECT ChildRect(HWND client, HWND child)
+{
+    RECT r;
+    GetWindowRect(child, &r);
+    POINT tl{r.left, r.top};
+    ScreenToClient(client, &tl);
+    return RECT{tl.x, tl.y, static_cast<int16_t>(tl.x + r.right - r.left), static_cast<int16_t>(tl.y + r.bottom - r.top)};
+}
+
 LRESULT CALLBACK IconTitleProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     HWND owner = GetWindow(hwnd, GW_OWNER);
@@ -61,7 +125,14 @@ LRESULT CALLBACK IconTitleProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
         SetTextColor(dc, GetSysColor(active ? COLOR_CAPTIONTEXT : COLOR_WINDOWTEXT));
         char text[200] = "";
         GetWindowText(owner, text, sizeof text);
-        DrawText(dc, text, -1, &r, DT_CENTER | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+        TEXTMETRIC tm{};
+        GetTextMetrics(dc, &tm);
+        int y = 1;
+        for (const std::string& line : TitleLines(dc, text)) {
+            RECT lr{0, static_cast<int16_t>(y), r.right, static_cast<int16_t>(y + tm.tmHeight)};
+            DrawText(dc, line.c_str(), -1, &lr, DT_CENTER | DT_SINGLELINE | DT_NOPREFIX);
+            y += tm.tmHeight;
+        }
         EndPaint(hwnd, &ps);
         return 0;
     }
@@ -159,25 +230,46 @@ void Cascade(Client& c)
 
 void ArrangeIcons(Client& c)
 {
-    RECT area;
-    GetClientRect(c.client, &area);
-    int sx = GetSystemMetrics(SM_CXICONSPACING);
-    int sy = GetSystemMetrics(SM_CYICONSPACING);
-    int perRow = std::max(1, static_cast<int>(area.right) / std::max(sx, 1));
-    int k = 0;
+    // Icons line up from the bottom left in the order of the window list.
+    HWND client = c.client;
+    std::vector<HWND> icons;
     for (HWND h : c.children) {
-        if (!IsIconic(h)) {
+        if (IsIconic(h)) {
+            icons.push_back(h);
+        }
+    }
+    for (size_t k = 0; k < icons.size(); ++k) {
+        Client* again = Find(client);
+        if (again == nullptr) {
+            return;
+        }
+        if (!IsWindow(icons[k])) {
             continue;
         }
-        RECT r;
-        GetWindowRect(h, &r);
-        int w = r.right - r.left, ht = r.bottom - r.top;
-        int col = k % perRow, row = k / perRow;
-        int x = col * sx + (sx - w) / 2;
-        int y = area.bottom - (row + 1) * sy + 2;
-        Place(h, x, y, w, ht);
-        PlaceIconTitle(c, h);
-        ++k;
+        RECT r = IconAt(*again, static_cast<int>(k));
+        Place(icons[k], r.left, r.top, r.right - r.left, r.bottom - r.top);
+        if ((again = Find(client)) != nullptr) {
+            PlaceIconTitle(*again, icons[k]);
+        }
+    }
+}
+
+void PlaceIcon(Client& c, HWND child)
+{
+    // The first spot that no other icon of the client takes.
+    for (int n = 0; n < 1000; ++n) {
+        RECT spot = IconAt(c, n);
+        bool taken = false;
+        for (HWND h : c.children) {
+            if (h != child && IsIconic(h)) {
+                RECT r = ChildRect(c.client, h);
+                taken = taken || (r.left == spot.left && r.top == spot.top);
+            }
+        }
+        if (!taken) {
+            Place(child, spot.left, spot.top, spot.right - spot.left, spot.bottom - spot.top);
+            return;
+        }
     }
 }
 
@@ -212,17 +304,18 @@ void PlaceIconTitle(Client& c, HWND child)
     char text[200] = "";
     GetWindowText(child, text, sizeof text);
     HDC dc = GetDC(title);
-    DWORD extent = GetTextExtent(dc, text, static_cast<int16_t>(std::strlen(text)));
+    std::vector<std::string> lines = TitleLines(dc, text);
+    int w = 0;
+    for (const std::string& line : lines) {
+        w = std::max(w, TextWidth(dc, line) + 4);
+    }
+    TEXTMETRIC tm{};
+    GetTextMetrics(dc, &tm);
     ReleaseDC(title, dc);
-    int sx = GetSystemMetrics(SM_CXICONSPACING);
-    int w = std::min<int>(LOWORD(extent) + 4, sx);
-    int h = HIWORD(extent) + 2;
-    RECT icon;
-    GetWindowRect(child, &icon);
-    POINT at{icon.left, icon.bottom};
-    ScreenToClient(c.client, &at);
-    int centre = at.x + (icon.right - icon.left) / 2;
-    Place(title, centre - w / 2, at.y + 1, w, h);
+    int h = static_cast<int>(std::max<size_t>(lines.size(), 1)) * tm.tmHeight + 2;
+    RECT icon = ChildRect(c.client, child);
+    int centre = (icon.left + icon.right) / 2;
+    Place(title, centre - std::max(w, 4) / 2, icon.bottom + 2, std::max(w, 4), h);
 }
 
 void DropIconTitle(Client& c, HWND child)

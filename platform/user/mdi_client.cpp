@@ -398,11 +398,17 @@ void Minimize(Client& c, HWND child)
         c.maximized = 0;
         NotifyZoom(c, child, SIZEZOOMSHOW);
     }
-    if (!IsIconic(child)) {
+    bool wasIconic = IsIconic(child) != FALSE;
+    if (!wasIconic) {
         ShowWindow(child, SW_SHOWMINNOACTIVE);
     }
     if (Client* again = Find(client); again != nullptr && IsWindow(child)) {
-        ShowIconTitle(*again, child);
+        if (!wasIconic) {
+            PlaceIcon(*again, child);
+        }
+        if ((again = Find(client)) != nullptr && IsWindow(child)) {
+            ShowIconTitle(*again, child);
+        }
     }
 }
 
@@ -439,7 +445,9 @@ void Destroy(Client& c, HWND child)
     if (!IsChildOf(c, child)) {
         return;
     }
-    if (c.maximized == child) {
+    // The child that takes over from a maximised one comes up maximised (Activate hands the
+    // state on); with none left the frame takes its own caption and bar back.
+    if (c.maximized == child && c.active != child) {
         SplitFrame(c);
         c.maximized = 0;
     }
@@ -454,6 +462,10 @@ void Destroy(Client& c, HWND child)
         if (next != 0) {
             Activate(c, next);
         } else {
+            if (c.maximized == child) {
+                SplitFrame(c);
+                c.maximized = 0;
+            }
             SendMessage(child, WM_NCACTIVATE, FALSE, 0);
             SendMessage(child, WM_MDIACTIVATE, FALSE, MAKELONG(0, child));
             if (Client* again = Find(client)) {
@@ -465,6 +477,10 @@ void Destroy(Client& c, HWND child)
     if (again == nullptr) {
         DestroyWindow(child);
         return;
+    }
+    if (again->maximized == child) {
+        SplitFrame(*again);
+        again->maximized = 0;
     }
     DropIconTitle(*again, child);
     UnlistChildren(*again);

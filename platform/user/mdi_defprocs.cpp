@@ -8,21 +8,22 @@ RECT MaximizedPlacement(HWND child)
 {
     RECT area{};
     GetClientRect(GetParent(child), &area);
-    RECT outer{}, inner{};
-    GetWindowRect(child, &outer);
-    GetClientRect(child, &inner);
-    POINT origin{0, 0};
-    ClientToScreen(child, &origin);
-    // The frame's thickness on each side, taken from the window as it is drawn now.
-    int left = origin.x - outer.left;
-    int top = origin.y - outer.top;
-    int right = (outer.right - outer.left) - left - inner.right;
-    int bottom = (outer.bottom - outer.top) - top - inner.bottom;
+    Window* w = FindNonDesktop(child);
+    if (w == nullptr) {
+        return area;
+    }
+    // The frame's thickness on each side as the child draws it when it is not an icon (it may be
+    // one now: maximised straight from its icon).
+    Window shape;
+    shape.style = (w->style | WS_CHILD) & ~(WS_MINIMIZE | WS_MAXIMIZE);
+    shape.exStyle = w->exStyle;
+    const int probe = 400;
+    FrameLayout f = LayoutFrame(shape, probe, probe);
     RECT r;
-    r.left = static_cast<int16_t>(-left);
-    r.top = static_cast<int16_t>(-top);
-    r.right = static_cast<int16_t>(area.right + right);
-    r.bottom = static_cast<int16_t>(area.bottom + bottom);
+    r.left = static_cast<int16_t>(-f.client.left);
+    r.top = static_cast<int16_t>(-f.client.top);
+    r.right = static_cast<int16_t>(area.right + (probe - f.client.right));
+    r.bottom = static_cast<int16_t>(area.bottom + (probe - f.client.bottom));
     return r;
 }
 
@@ -133,6 +134,14 @@ LRESULT DefMDIChildProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
                 return 0;  // a maximised child stays where it is
             }
             break;
+        case SC_KEYMENU:
+            // A maximised child's system menu hangs in its frame's menu bar: open it there.
+            if (IsZoomed(hwnd) && c->frame != 0 && c->barWithChildItems != 0 &&
+                c->barWithChildItems == GetMenu(c->frame)) {
+                SendMessage(c->frame, WM_SYSCOMMAND, SC_KEYMENU, '-');
+                return 0;
+            }
+            break;
         default:
             break;
         }
@@ -168,6 +177,11 @@ LRESULT DefMDIChildProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         }
         return r;
     }
+    case WM_MOVE:
+        if (IsIconic(hwnd) && c->titles.count(hwnd) != 0) {
+            mdi::PlaceIconTitle(*c, hwnd);  // the title follows its icon
+        }
+        break;
     case WM_GETMINMAXINFO: {
         LRESULT r = DefWindowProc(hwnd, message, wParam, lParam);
         if (lParam != 0) {
@@ -196,7 +210,9 @@ BOOL TranslateMDISysAccel(HWND client, LPMSG msg)
     }
     bool ctrl = GetKeyState(VK_CONTROL) < 0;
     bool shift = GetKeyState(VK_SHIFT) < 0;
-    bool alt = msg->message == WM_SYSKEYDOWN;
+    // Alt is the key's context bit: with no focus (an icon is active) every key comes as a
+    // system key, Alt or not.
+    bool alt = (msg->lParam & (1L << 29)) != 0;
     WORD command = 0;
     LPARAM param = 0;
     if (ctrl && !alt && msg->wParam == VK_F4) {

@@ -186,6 +186,9 @@ void OpenBarItem(Loop& l, int index, bool selectFirst)
     if (e == nullptr || !e->IsPopup() || !Enabled(e)) {
         return;
     }
+    if (HWND owner = SystemMenuOwner(e->popup)) {
+        UpdateSystemMenuState(owner, e->popup);  // a maximised MDI child's system menu
+    }
     for (const ItemBox& b : BarItemsOnScreen(l)) {
         if (static_cast<int>(b.index) == index) {
             OpenPopup(l, e->popup, b.rect.left, b.rect.bottom, false, index, selectFirst);
@@ -262,6 +265,13 @@ void Activate(Loop& l, Level& v, int index, bool system)
         return;
     }
     Choose(l, *e, system);
+}
+
+// The bar's first entry is a maximised MDI child's system menu.
+bool ChildSystemMenuInBar(const Loop& l)
+{
+    const MenuEntry* e = EntryOf(l.bar, 0);
+    return e != nullptr && e->IsPopup() && (e->flags & MF_BITMAP) && SystemMenuOwner(e->popup) != 0;
 }
 
 void StepBar(Loop& l, int step)
@@ -578,6 +588,8 @@ void Track(HWND hwnd, WPARAM command, LPARAM lParam)
             l.done = false;
             OpenSystemMenu(l, false);  // pressed on the system menu box
         }
+    } else if (ch == '-' && ChildSystemMenuInBar(l)) {
+        OpenBarItem(l, 0, true);
     } else if (ch == ' ' || ch == '-' || (ch == 0 && l.bar == 0)) {
         OpenSystemMenu(l, true);
     } else if (ch == 0) {

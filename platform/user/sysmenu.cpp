@@ -69,6 +69,19 @@ void UpdateSystemMenuState(HWND hwnd, HMENU menu)
     set(SC_TASKLIST, false);  // there is no task list on this desktop
 }
 
+HWND SystemMenuOwner(HMENU menu)
+{
+    if (menu == 0) {
+        return 0;
+    }
+    for (const auto& [hwnd, m] : Menus()) {
+        if (m == menu && IsWindow(hwnd)) {
+            return hwnd;
+        }
+    }
+    return 0;
+}
+
 }  // namespace emu::user
 
 using namespace emu::user;

@@ -8,5 +8,8 @@ namespace emu::user {
 // Greys the entries that do not apply to the window as it is now (Restore of a normal window,
 // Size of a maximised one, ...).
 void UpdateSystemMenuState(HWND hwnd, HMENU menu);
+// The window whose system menu this is (a maximised MDI child's sits in its frame's menu bar),
+// 0 for any other menu.
+HWND SystemMenuOwner(HMENU menu);
 
 }  // namespace emu::user
