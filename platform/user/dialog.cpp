@@ -126,7 +126,9 @@ namespace {
 std::string ControlText(const res::DialogControl& control)
 {
     if (control.textId != 0) {
-        return "#" + std::to_string(control.textId);
+        std::string text = "#";  // appended, not concatenated: GCC 12 at -O3 warns falsely on the latter
+        text += std::to_string(control.textId);
+        return text;
     }
     return control.text;
 }
