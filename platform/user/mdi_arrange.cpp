@@ -95,7 +95,7 @@ RECT IconAt(const Client& c, int n)
     int perRow = std::max(1, static_cast<int>(area.right) / std::max(sx, 1));
     int col = n % perRow, row = n / perRow;
     int x = col * sx + (sx - cx) / 2;
-    int y = area.bottom - (row + 1) * sy + 6;
+    int y = area.bottom - (row + 1) * sy + 2;
     return RECT{static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<int16_t>(x + cx),
                 static_cast<int16_t>(y + cy)};
 }

@@ -33,6 +33,10 @@ struct Loop {
     WORD id = 0;
     bool chosenSystem = false;
     bool buttonDown = false;
+    // The press on the system menu box that opened the loop: a second one soon after is a
+    // double click, which closes the window.
+    bool sysPressed = false;
+    DWORD sysPressTime = 0;
 };
 
 TrackingState g_tracking;
@@ -406,7 +410,7 @@ bool HitPopup(Loop& l, POINT pt, size_t& level, int& index)
     return false;
 }
 
-void Mouse(Loop& l, UINT message, POINT pt)
+void Mouse(Loop& l, UINT message, POINT pt, DWORD time)
 {
     bool down = message == WM_LBUTTONDOWN || message == WM_NCLBUTTONDOWN || message == WM_LBUTTONDBLCLK ||
                 message == WM_NCLBUTTONDBLCLK || message == WM_RBUTTONDOWN || message == WM_NCRBUTTONDOWN;
@@ -469,8 +473,16 @@ void Mouse(Loop& l, UINT message, POINT pt)
     }
     std::optional<gdi::Rect> box = SysBoxOnScreen(l);
     if (box && box->contains(pt.x, pt.y) && l.sys != 0) {
-        if (down && (l.levels.empty() || !l.levels.front().system)) {
+        if (down && l.sysPressed && time - l.sysPressTime <= kDoubleClickTime) {
+            l.chosen = true;
+            l.id = SC_CLOSE;
+            l.chosenSystem = true;
+            l.done = true;
+        } else if (down && (l.levels.empty() || !l.levels.front().system)) {
             OpenSystemMenu(l, false);
+        }
+        if (down) {
+            l.sysPressed = false;
         }
         if (up) {
             l.buttonDown = false;
@@ -583,10 +595,15 @@ void Track(HWND hwnd, WPARAM command, LPARAM lParam)
 
     if (cmd == SC_MOUSEMENU) {
         l.buttonDown = true;
-        Mouse(l, WM_LBUTTONDOWN, pt);
+        DWORD pressed = static_cast<DWORD>(GetMessageTime());
+        Mouse(l, WM_LBUTTONDOWN, pt, pressed);
         if (l.done && l.levels.empty() && l.barHot < 0) {
             l.done = false;
             OpenSystemMenu(l, false);  // pressed on the system menu box
+        }
+        if (!l.levels.empty() && l.levels.front().system) {
+            l.sysPressed = true;
+            l.sysPressTime = pressed;
         }
     } else if (ch == '-' && ChildSystemMenuInBar(l)) {
         OpenBarItem(l, 0, true);
@@ -627,7 +644,7 @@ void Track(HWND hwnd, WPARAM command, LPARAM lParam)
         default:
             if ((msg.message >= WM_MOUSEFIRST && msg.message <= WM_MOUSELAST) ||
                 (msg.message >= WM_NCMOUSEMOVE && msg.message <= WM_NCRBUTTONDBLCLK)) {
-                Mouse(l, msg.message, msg.pt);
+                Mouse(l, msg.message, msg.pt, msg.time);
             } else {
                 DispatchMessage(&msg);
             }
