@@ -37,6 +37,9 @@ Client* Find(HWND client);
 // The client that keeps this child, or null.
 Client* ClientOfChild(HWND child);
 
+// The child's own WS_VISIBLE: a child of a hidden client or of a minimised frame still counts.
+bool IsShown(HWND child);
+
 void Activate(Client& c, HWND child);
 void Maximize(Client& c, HWND child);
 void Minimize(Client& c, HWND child);

@@ -21,7 +21,7 @@ std::vector<HWND> Arrangeable(const Client& c, bool skipDisabled)
         if (std::find(c.children.begin(), c.children.end(), h) == c.children.end()) {
             continue;
         }
-        if (!IsWindowVisible(h) || IsIconic(h) || (skipDisabled && !IsWindowEnabled(h))) {
+        if (!IsShown(h) || IsIconic(h) || (skipDisabled && !IsWindowEnabled(h))) {
             continue;
         }
         out.push_back(h);

@@ -306,6 +306,8 @@ Client* Find(HWND client)
     return it == all.end() ? nullptr : &it->second;
 }
 
+bool IsShown(HWND child) { return (static_cast<DWORD>(GetWindowLong(child, GWL_STYLE)) & WS_VISIBLE) != 0; }
+
 Client* ClientOfChild(HWND child)
 {
     HWND parent = GetParent(child);
@@ -454,7 +456,7 @@ void Destroy(Client& c, HWND child)
     if (c.active == child) {
         HWND next = 0;
         for (HWND h : ChildrenInZOrder(c)) {
-            if (h != child && IsWindowVisible(h)) {
+            if (h != child && IsShown(h)) {
                 next = h;
                 break;
             }
@@ -502,7 +504,7 @@ void Next(Client& c, HWND from, bool previous)
         from = c.active;
     }
     std::vector<HWND> order = ChildrenInZOrder(c);
-    order.erase(std::remove_if(order.begin(), order.end(), [](HWND h) { return !IsWindowVisible(h); }),
+    order.erase(std::remove_if(order.begin(), order.end(), [](HWND h) { return !IsShown(h); }),
                 order.end());
     if (order.size() < 2 || !IsChildOf(c, from)) {
         return;

@@ -50,9 +50,19 @@ inline void Record(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     }
 }
 
+// The frame refuses to close while this is set (for tests that throw random input at it).
+inline bool& KeepFrame()
+{
+    static bool keep = false;
+    return keep;
+}
+
 inline LRESULT FrameProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     Record(hwnd, message, wParam, lParam);
+    if (message == WM_CLOSE && KeepFrame()) {
+        return 0;
+    }
     if (message == WM_DESTROY) {
         PostQuitMessage(0);
     }
@@ -86,6 +96,7 @@ protected:
         ASSERT_NE(instance, 0);
         Log().clear();
         Watch() = nullptr;
+        KeepFrame() = false;
         steps.clear();
         WNDCLASS wc{};
         wc.lpfnWndProc = FrameProc;
@@ -173,7 +184,11 @@ protected:
         mcs->cy = cy;
         mcs->style = style;
         mcs->lParam = 0;
-        return static_cast<HWND>(SendMessage(client, WM_MDICREATE, 0, static_cast<LPARAM>(m)));
+        HWND child = static_cast<HWND>(SendMessage(client, WM_MDICREATE, 0, static_cast<LPARAM>(m)));
+        for (FARPTR p : {static_cast<FARPTR>(mcs->szClass), static_cast<FARPTR>(mcs->szTitle), m}) {
+            LocalFree(static_cast<HLOCAL>(OFFSETOF(p)));
+        }
+        return child;
     }
 
     HWND Active() const { return LOWORD(SendMessage(client, WM_MDIGETACTIVE, 0, 0)); }
