@@ -23,6 +23,7 @@ struct Seat {
     bool starting = false;  // a task thread that has not had its first turn
     bool finished = false;
     bool stopping = false;  // the machine shuts down: unwind at the next wait
+    bool input = false;     // the input thread's seat (set once, before anyone else sees it)
     // What the thread waits for, innermost last (waits nest: a send inside a modal loop).
     std::vector<const std::function<bool()>*> waits;
     std::thread thread;
@@ -103,7 +104,7 @@ void WaitForTurn(Seat& me, std::unique_lock<std::mutex>& lock)
 {
     Scheduler& s = scheduler();
     DWORD limit = s.stallLimitMs.load();
-    if (limit == 0 || &me != InputSeatRecord()) {
+    if (limit == 0 || !me.input) {
         me.turn.wait(lock, [&] { return s.holder == me.id; });
         return;
     }
@@ -395,6 +396,7 @@ void ResetScheduler()
     ++s.generation;
     auto input = std::make_unique<Seat>();
     input->id = s.nextId++;
+    input->input = true;
     t_seat = input.get();
     t_seatGeneration = s.generation;
     {

@@ -54,16 +54,44 @@ void ClickAt(int x, int y, bool right)
 
 POINT Centre(const gdi::Rect& r) { return {static_cast<int16_t>((r.left + r.right) / 2), static_cast<int16_t>((r.top + r.bottom) / 2)}; }
 
-// The program's main window: its first shown top-level window that nobody owns.
-HWND MainWindow()
+// The programs' main windows: the shown top-level windows of running instances that nobody owns,
+// one for each instance, in z-order.
+std::vector<HWND> MainWindows()
 {
-    HINSTANCE instance = CurrentInstance();
+    std::vector<HINSTANCE> instances;
+    for (const TaskInfo& task : Tasks()) {
+        instances.push_back(task.instance);
+    }
+    std::vector<HWND> found;
+    std::vector<HINSTANCE> seen;
     for (HWND h = GetWindow(GetDesktopWindow(), GW_CHILD); h != 0; h = GetWindow(h, GW_HWNDNEXT)) {
-        if (GetWindowWord(h, GWW_HINSTANCE) == instance && GetWindow(h, GW_OWNER) == 0 && IsWindowVisible(h)) {
-            return h;
+        HINSTANCE instance = GetWindowWord(h, GWW_HINSTANCE);
+        if (std::find(instances.begin(), instances.end(), instance) != instances.end() &&
+            std::find(seen.begin(), seen.end(), instance) == seen.end() && GetWindow(h, GW_OWNER) == 0 &&
+            IsWindowVisible(h)) {
+            found.push_back(h);
+            seen.push_back(instance);
         }
     }
-    return 0;
+    return found;
+}
+
+// The program's main window: that of the instance a person works with (the active window's, or
+// the one this thread runs), else the topmost.
+HWND MainWindow()
+{
+    std::vector<HWND> windows = MainWindows();
+    HWND active = GetActiveWindow();
+    for (HINSTANCE instance : {active != 0 ? static_cast<HINSTANCE>(GetWindowWord(active, GWW_HINSTANCE))
+                                           : static_cast<HINSTANCE>(0),
+                               CurrentInstance()}) {
+        for (HWND h : windows) {
+            if (instance != 0 && GetWindowWord(h, GWW_HINSTANCE) == instance) {
+                return h;
+            }
+        }
+    }
+    return windows.empty() ? 0 : windows.front();
 }
 
 // The window whose menu bar a person would use: the active window if it has one, else the
@@ -202,7 +230,7 @@ bool Runner::Idle()
 
 bool Runner::CloseProgram()
 {
-    // As the Exit command would: close the program's main window, once nothing modal is open.
+    // As the Exit command would: close the program's main windows, once nothing modal is open.
     ++closing_;
     if (closing_ > kClosingRounds) {
         return false;
@@ -221,7 +249,10 @@ bool Runner::CloseProgram()
         return true;
     }
     if (closing_ == 1 || (closing_ % 10) == 0) {
-        PostMessage(main, WM_SYSCOMMAND, SC_CLOSE, 0);
+        // Every instance of the program closes.
+        for (HWND window : MainWindows()) {
+            PostMessage(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+        }
     }
     return true;
 }

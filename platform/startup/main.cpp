@@ -13,6 +13,7 @@
 #include "platform/gdi/mono_screen.h"
 #include "platform/heapwalk/heapwalk.h"
 #include "platform/script/script.h"
+#include "platform/startup/launch.h"
 #include "platform/startup/options.h"
 #include "platform/user/window.h"
 #include "platform/win16.h"
@@ -55,20 +56,6 @@ public:
 private:
     emu::display::DesktopWindow& desktop_;
 };
-
-// The command tail lives in the task's memory, as the program's loader would have left it.
-FARPTR PlaceCommandTail(const std::string& tail)
-{
-    HGLOBAL block = GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, static_cast<DWORD>(tail.size() + 1));
-    if (block == 0) {
-        return 0;
-    }
-    FARPTR at = GlobalLock(block);
-    if (at != 0) {
-        FarWrite(at, tail.c_str(), static_cast<DWORD>(tail.size() + 1));
-    }
-    return at;
-}
 
 }  // namespace
 
@@ -154,31 +141,34 @@ int main(int argc, char** argv)
     emu::user::ResizeDesktop();
 
     const emu::ModuleDefinition& module = emu::ProgramModuleDefinition();
-    HINSTANCE instance = emu::CreateInstance(module);
-    if (instance == 0) {
+    const emu::startup::ProgramInstance first = emu::startup::CreateProgramInstance(options.commandTail);
+    if (first.instance == 0) {
         std::fprintf(stderr, "%s: not enough memory to start %s\n", program.c_str(), module.name.c_str());
         emu::Shutdown();
         return 1;
     }
-    emu::AttachResources(instance, emu::ProgramResources());
-    HINSTANCE previous = emu::FindOtherInstance(module.name, instance);
-    FARPTR commandTail = PlaceCommandTail(options.commandTail);
     // The heap walker belongs to the desktop: F11 opens it, --heapwalker once the program is up.
     emu::heapwalk::InstallDesktopKey();
     if (options.heapWalker) {
         emu::heapwalk::OpenWhenIdle();
     }
+    // Ctrl+Alt+N starts another instance; --instances starts them at once. Each further instance
+    // gets the processor when the first one waits for its first message.
+    emu::startup::InstallNewInstanceKey(WinMain);
+    for (int n = 1; n < options.instances; ++n) {
+        emu::startup::StartProgramInstance(options.commandTail, WinMain);
+    }
 
-    int result = emu::RunAsTask(instance, [&]() -> int {
-        return WinMain(instance, previous, commandTail, SW_SHOWNORMAL);
-    });
+    emu::startup::RunProgramInstance(first, WinMain);
+    // The others go on; this thread stays the system's input thread until the last one ends.
+    emu::RunUntilTaskThreadsEnd();
+    const int result = emu::startup::LastInstanceResult();
     if (desktop) {
         desktop->present();
     }
     emu::display::SetInputSource(nullptr);
     desktopInput.reset();
     desktop.reset();
-    emu::DetachResources(instance);
     int exitCode = result == emu::kFaultedTaskExitCode ? kFaultExitCode : result;
     if (runner) {
         emu::SetIdleHandler(nullptr);

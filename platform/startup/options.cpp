@@ -73,6 +73,16 @@ const std::vector<OptionSpec>& Table()
              o.heapWalker = true;
              return std::string();
          }},
+        {"--instances", "N", "start N instances of the program, 1 to 16 (Ctrl+Alt+N starts one more)",
+         [](Options& o, const std::string& arg) {
+             int n = 0;
+             auto [end, ec] = std::from_chars(arg.data(), arg.data() + arg.size(), n);
+             if (ec != std::errc() || end != arg.data() + arg.size() || n < 1 || n > 16) {
+                 return std::string("--instances wants a number from 1 to 16, not \"") + arg + "\"";
+             }
+             o.instances = n;
+             return std::string();
+         }},
         {"--help", nullptr, "show this text",
          [](Options& o, const std::string&) {
              o.help = true;
@@ -148,8 +158,9 @@ std::string Usage(const std::string& program)
         }
         text += left + s.help + "\n";
     }
-    text += "\nExit code: what WinMain returns; 2 when no display can be opened or the command line is wrong;\n"
-            "3 when the session's input ran out (headless runs); 255 when the program faulted.\n"
+    text += "\nExit code: what WinMain returns (of the instance that ended last, when several ran); 2 when no\n"
+            "display can be opened or the command line is wrong; 3 when the session's input ran out (headless\n"
+            "runs); 255 when the program faulted.\n"
             "With --script: 0 when the script ran to its end, 1 when an expect (or a step) failed, 2 when the\n"
             "script cannot be read or parsed.\n";
     return text;

@@ -16,6 +16,7 @@ struct Options {
     std::string debugFile;  // --debug-file: the debug terminal appends to this file
     bool debugPty = false;  // --debug-pty: the debug terminal is a pseudo-terminal
     bool heapWalker = false;  // --heapwalker: the heap walker opens once the program is up
+    int instances = 1;        // --instances: how many instances of the program start at once
     std::string commandTail;  // what WinMain gets as lpCmdLine
 };
 

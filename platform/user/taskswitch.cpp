@@ -26,6 +26,9 @@ struct Sends {
     std::map<HTASK, std::deque<std::shared_ptr<PendingSend>>> incoming;
     // How deep each task is in answering other tasks' messages.
     std::map<HTASK, int> serving;
+    // Tasks whose modal loop (moving, sizing, menu tracking) waits for raw input: the events
+    // that come are theirs.
+    std::map<HTASK, int> rawReaders;
 };
 
 Sends& sends()
@@ -72,10 +75,17 @@ bool HasWindowToPaint(HTASK task, HWND filter)
     return false;
 }
 
-bool OthersHoldInput(HTASK task)
+// Raw input is another task's for now: it has input queued that it has not read yet (it may
+// want the events after it raw), or its modal loop waits for raw input.
+bool RawInputIsOthers(HTASK task)
 {
     for (const auto& [owner, q] : S().queues) {
         if (owner != task && !q.input.empty()) {
+            return true;
+        }
+    }
+    for (const auto& [reader, depth] : sends().rawReaders) {
+        if (reader != task && depth > 0) {
             return true;
         }
     }
@@ -86,7 +96,7 @@ bool OthersHoldInput(HTASK task)
 bool HasMessageFor(HTASK task, HWND filter, UINT first, UINT last)
 {
     State& s = S();
-    if (s.inputEnded || (!s.injected.empty() && !OthersHoldInput(task))) {
+    if (s.inputEnded || (!s.injected.empty() && !RawInputIsOthers(task))) {
         return true;
     }
     auto it = s.queues.find(task);
@@ -174,6 +184,7 @@ void ForgetTask(HTASK task)
         sends().incoming.erase(it);
     }
     sends().serving.erase(task);
+    sends().rawReaders.erase(task);
 }
 
 // The kernel ends a task: its windows go (their procedures are the task's code; should that
@@ -206,13 +217,14 @@ void OnTaskEnd(HTASK task, HINSTANCE instance)
     AddBootHooks([] {}, [] {
         sends().incoming.clear();
         sends().serving.clear();
+        sends().rawReaders.clear();
     });
     return true;
 }();
 
 }  // namespace
 
-bool MayTakeRawInput(HTASK task) { return !kernel::Multitasking() || !OthersHoldInput(task); }
+bool MayTakeRawInput(HTASK task) { return !kernel::Multitasking() || !RawInputIsOthers(task); }
 
 bool RunsOnOtherThread(const Window& w)
 {
@@ -261,6 +273,17 @@ void WaitForMessages(HTASK task, HWND filter, UINT first, UINT last)
 
 void WaitForRawInput()
 {
+    const HTASK me = emu::CurrentTask();
+    struct Reading {
+        HTASK task;
+        explicit Reading(HTASK t) : task(t) { ++sends().rawReaders[task]; }
+        ~Reading()
+        {
+            if (--sends().rawReaders[task] <= 0) {
+                sends().rawReaders.erase(task);
+            }
+        }
+    } reading(me);
     const std::function<bool()> arrived = [] { return !S().injected.empty() || S().inputEnded; };
     kernel::WaitUntil(arrived);
 }

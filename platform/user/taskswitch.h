@@ -19,7 +19,8 @@ bool InInterTaskSend();
 
 // Raw input is taken in the order it came: a task takes the next event only while no other task
 // has input queued that it has not read yet (that task may want the events after it raw, as
-// moving and menu tracking do). Always true while a single thread runs.
+// moving and menu tracking do) and no other task's modal loop waits for raw input. Always true
+// while a single thread runs.
 bool MayTakeRawInput(HTASK task);
 
 // GetMessage and WaitMessage with nothing for the task: the other tasks run (or the system waits
