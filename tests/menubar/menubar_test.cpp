@@ -406,6 +406,12 @@ TEST_F(MenuBarTest, PopupsDrawOnTopAndTheWindowsBelowRepaintAfterwards)
         drawn = emu::ScreenPixel(popup.left, popup.top + 5) == GetSysColor(COLOR_WINDOWFRAME) &&
                 emu::ScreenPixel(popup.right - 3, popup.bottom - 3) == GetSysColor(COLOR_MENU);
         EXPECT_EQ(GetWindow(GetDesktopWindow(), GW_CHILD), w) << "the popup is the topmost window";
+        // The bar shows its open entry highlighted, the others in the menu colour.
+        auto open = emu::user::menubar::BarItemOnScreen(frame, 0);
+        auto other = emu::user::menubar::BarItemOnScreen(frame, 1);
+        ASSERT_TRUE(open && other);
+        EXPECT_EQ(emu::ScreenPixel(open->left + 1, open->top + 1), GetSysColor(COLOR_HIGHLIGHT));
+        EXPECT_EQ(emu::ScreenPixel(other->left + 1, other->top + 1), GetSysColor(COLOR_MENU));
         emu::InjectKeyStroke(VK_ESCAPE);
         emu::InjectKeyStroke(VK_ESCAPE);
     });
