@@ -90,9 +90,17 @@ LRESULT NcButtonDown(HWND hwnd, WPARAM hit, LPARAM lParam)
     }
     int h = static_cast<int16_t>(hit);
     switch (h) {
-    case HTCAPTION:
+    case HTCAPTION: {
+        bool icon = (w->style & WS_MINIMIZE) != 0;
+        Rect before = w->window;
         SendMessage(hwnd, WM_SYSCOMMAND, SC_MOVE + HTCAPTION, lParam);
+        // An icon clicked and not dragged opens its system menu.
+        Window* after = FindNonDesktop(hwnd);
+        if (icon && after != nullptr && (after->style & WS_MINIMIZE) && after->window == before && !InputEnded()) {
+            SendMessage(hwnd, WM_SYSCOMMAND, SC_MOUSEMENU + HTSYSMENU, lParam);
+        }
         break;
+    }
     case HTSYSMENU:
     case HTMENU:
         SendMessage(hwnd, WM_SYSCOMMAND, SC_MOUSEMENU + static_cast<WPARAM>(h), lParam);

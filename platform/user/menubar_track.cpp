@@ -68,6 +68,9 @@ std::vector<ItemBox> BarItemsOnScreen(const Loop& l)
         return out;
     }
     FrameLayout f = LayoutFrame(*w, w->window.width(), w->window.height());
+    if (f.menuBar.empty()) {
+        return out;  // an icon shows no bar
+    }
     for (ItemBox b : LayoutBar(l.bar, f.menuBar)) {
         b.rect = ScreenOf(*w, b.rect);
         out.push_back(b);
@@ -80,6 +83,9 @@ std::optional<gdi::Rect> SysBoxOnScreen(const Loop& l)
     Window* w = FindNonDesktop(l.owner);
     if (w == nullptr) {
         return std::nullopt;
+    }
+    if (w->style & WS_MINIMIZE) {
+        return WindowRectOnScreen(*w);  // an icon stands for its system menu box
     }
     FrameLayout f = LayoutFrame(*w, w->window.width(), w->window.height());
     if (f.sysMenuBox.empty()) {
@@ -212,7 +218,13 @@ void OpenSystemMenu(Loop& l, bool selectFirst)
     UpdateSystemMenuState(l.owner, l.sys);
     std::optional<gdi::Rect> box = SysBoxOnScreen(l);
     gdi::Rect at = box ? *box : WindowRectOnScreen(*FindNonDesktop(l.owner));
-    OpenPopup(l, l.sys, at.left, at.bottom, true, 0, selectFirst);
+    int y = at.bottom;
+    if (IsIconic(l.owner)) {
+        // An icon's menu opens above it, where there is room.
+        int height = LayoutPopup(l.sys, at.left, 0).frame.height();
+        y = at.top - height >= 0 ? at.top - height : at.bottom;
+    }
+    OpenPopup(l, l.sys, at.left, y, true, 0, selectFirst);
 }
 
 void OpenSubmenu(Loop& l, size_t level, bool selectFirst)
@@ -474,8 +486,9 @@ void Mouse(Loop& l, UINT message, POINT pt, DWORD time)
     std::optional<gdi::Rect> box = SysBoxOnScreen(l);
     if (box && box->contains(pt.x, pt.y) && l.sys != 0) {
         if (down && l.sysPressed && time - l.sysPressTime <= kDoubleClickTime) {
+            // A double click on the box closes the window; on an icon it opens it.
             l.chosen = true;
-            l.id = SC_CLOSE;
+            l.id = IsIconic(l.owner) ? SC_RESTORE : SC_CLOSE;
             l.chosenSystem = true;
             l.done = true;
         } else if (down && (l.levels.empty() || !l.levels.front().system)) {
@@ -541,6 +554,9 @@ std::optional<gdi::Rect> BarItemOnScreen(HWND hwnd, size_t index)
         return std::nullopt;
     }
     FrameLayout f = LayoutFrame(*w, w->window.width(), w->window.height());
+    if (f.menuBar.empty()) {
+        return std::nullopt;
+    }
     for (const ItemBox& b : LayoutBar(w->menu, f.menuBar)) {
         if (b.index == index) {
             return ScreenOf(*w, b.rect);

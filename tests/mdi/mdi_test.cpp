@@ -517,3 +517,53 @@ TEST_F(MdiTest, MdiKeysCloseSwitchAndOpenTheChildsSystemMenu)
 
 }  // namespace
 }  // namespace mditest
+
+namespace mditest {
+namespace {
+
+TEST_F(MdiTest, AClickOnAnIconOpensItsSystemMenuAboveIt)
+{
+    HWND a = NewChild("A");
+    NewChild("B");
+    SendMessage(a, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    Run();
+    RECT icon;
+    GetWindowRect(a, &icon);
+    bool looked = false;
+    steps.push_back([&] {
+        const auto& t = emu::user::menubar::Tracking();
+        ASSERT_EQ(t.popups.size(), 1u);
+        EXPECT_EQ(t.popups[0].menu, GetSystemMenu(a, FALSE));
+        RECT r;
+        GetWindowRect(t.popups[0].window, &r);
+        EXPECT_LE(r.bottom, icon.top) << "above the icon";
+        EXPECT_FALSE(GetMenuState(t.popups[0].menu, SC_RESTORE, MF_BYCOMMAND) & MF_GRAYED);
+        EXPECT_TRUE(GetMenuState(t.popups[0].menu, SC_MINIMIZE, MF_BYCOMMAND) & MF_GRAYED);
+        looked = true;
+        emu::InjectKeyStroke('R');
+    });
+    emu::InjectClick(icon.left + 10, icon.top + 10, false, 600);
+    Run();
+    EXPECT_TRUE(looked);
+    EXPECT_FALSE(IsIconic(a));
+    EXPECT_EQ(Active(), a);
+    // Dragged, the icon moves and no menu opens.
+    SendMessage(a, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    GetWindowRect(a, &icon);
+    emu::InjectMouseMove(icon.left + 10, icon.top + 10, 600);
+    emu::InjectMouseButton(icon.left + 10, icon.top + 10, true, false, 20);
+    emu::InjectMouseMove(icon.left + 60, icon.top - 40, 20);
+    emu::InjectMouseButton(icon.left + 60, icon.top - 40, false, false, 20);
+    Run();
+    RECT moved;
+    GetWindowRect(a, &moved);
+    EXPECT_EQ(moved.left - icon.left, 50);
+    EXPECT_TRUE(IsIconic(a));
+    EXPECT_FALSE(quit) << "no menu was left waiting for input";
+    for (HWND t : IconTitles()) {
+        EXPECT_EQ((InParent(t).left + InParent(t).right) / 2, (InParent(a).left + InParent(a).right) / 2);
+    }
+}
+
+}  // namespace
+}  // namespace mditest
