@@ -290,14 +290,40 @@ bool ChildSystemMenuInBar(const Loop& l)
     return e != nullptr && e->IsPopup() && (e->flags & MF_BITMAP) && SystemMenuOwner(e->popup) != 0;
 }
 
+// The system menu, open by itself from the keyboard.
+bool OnSystemMenu(const Loop& l) { return l.barHot < 0 && !l.levels.empty() && l.levels.front().system; }
+
+// Left and Right on the bar. With a popup open, the system menu takes its turn before the first
+// entry and after the last one, as on the bar of Windows 3.1; without, the bar's entries go round.
 void StepBar(Loop& l, int step)
 {
     MenuObject* m = FindMenu(l.bar);
     if (m == nullptr || m->entries.empty()) {
         return;
     }
+    int n = static_cast<int>(m->entries.size());
     bool reopen = !l.levels.empty();
-    int next = FirstSelectable(l.bar, l.barHot + step, step);
+    if (OnSystemMenu(l)) {
+        int next = step > 0 ? FirstSelectable(l.bar, 0, 1) : FirstSelectable(l.bar, n - 1, -1);
+        if (next >= 0) {
+            OpenBarItem(l, next, true);
+        }
+        return;
+    }
+    int next = -1;
+    for (int i = l.barHot + step; i >= 0 && i < n; i += step) {
+        if (Selectable(&m->entries[static_cast<size_t>(i)])) {
+            next = i;
+            break;
+        }
+    }
+    if (next < 0 && reopen && l.sys != 0) {
+        OpenSystemMenu(l, true);
+        return;
+    }
+    if (next < 0) {
+        next = FirstSelectable(l.bar, l.barHot + step, step);
+    }
     if (next < 0) {
         return;
     }
@@ -340,7 +366,7 @@ void Key(Loop& l, WORD vk)
     case VK_LEFT:
         if (l.levels.size() > 1) {
             CloseLevelsFrom(l, l.levels.size() - 1);
-        } else if (l.bar != 0 && l.barHot >= 0) {
+        } else if (l.bar != 0 && (l.barHot >= 0 || OnSystemMenu(l))) {
             StepBar(l, -1);
         }
         break;
@@ -348,7 +374,7 @@ void Key(Loop& l, WORD vk)
         if (deepest != nullptr && EntryOf(deepest->menu, deepest->hot) != nullptr &&
             EntryOf(deepest->menu, deepest->hot)->IsPopup()) {
             OpenSubmenu(l, l.levels.size() - 1, true);
-        } else if (l.bar != 0 && l.barHot >= 0) {
+        } else if (l.bar != 0 && (l.barHot >= 0 || OnSystemMenu(l))) {
             StepBar(l, 1);
         }
         break;

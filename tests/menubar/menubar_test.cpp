@@ -102,11 +102,14 @@ TEST_F(MenuBarTest, BarLaysOutInOneLineAndWrapsWhenNarrow)
     EXPECT_EQ(cc.bottom, fc.bottom) << "the MDI client follows";
 }
 
+constexpr int kSystem = -1;  // the system menu is open instead of a bar entry's popup
+constexpr int kEnded = -2;   // the loop has ended
+
 struct KeyRow {
     const char* what;
     std::function<void()> keys;
-    int barHot;   // -1: the loop has ended
-    int popups;   // popups open
+    int barHot;  // the highlighted bar entry, kSystem or kEnded
+    int popups;  // popups open
 };
 
 TEST_F(MenuBarTest, KeyboardWalksTheBarAndThePopups)
@@ -126,10 +129,14 @@ TEST_F(MenuBarTest, KeyboardWalksTheBarAndThePopups)
         {"Up", key(VK_UP), 0, 1},
         {"Up skips the separator", key(VK_UP), 0, 1},
         {"Right opens the next popup", key(VK_RIGHT), 1, 1},
+        {"Right from the last one opens the system menu", key(VK_RIGHT), kSystem, 1},
+        {"Right from the system menu opens the first popup", key(VK_RIGHT), 0, 1},
+        {"Left goes back to the system menu", key(VK_LEFT), kSystem, 1},
+        {"Left from the system menu opens the last popup", key(VK_LEFT), 1, 1},
         {"Esc closes the popup", key(VK_ESCAPE), 1, 0},
         {"Enter opens it again", key(VK_RETURN), 1, 1},
         {"Esc", key(VK_ESCAPE), 1, 0},
-        {"a second Esc leaves", key(VK_ESCAPE), -1, 0},
+        {"a second Esc leaves", key(VK_ESCAPE), kEnded, 0},
     };
     for (WORD start : {static_cast<WORD>(VK_MENU), static_cast<WORD>(VK_F10)}) {
         size_t next = 0;
@@ -140,13 +147,17 @@ TEST_F(MenuBarTest, KeyboardWalksTheBarAndThePopups)
                 inBarMode = t.active && t.hot == 0 && t.popups.empty();
                 return;
             }
-            if (row->barHot < 0) {
+            if (row->barHot == kEnded) {
                 EXPECT_FALSE(t.active) << row->what;
                 return;
             }
             EXPECT_TRUE(t.active) << row->what;
             EXPECT_EQ(t.hot, row->barHot) << row->what;
             ASSERT_EQ(static_cast<int>(t.popups.size()), row->popups) << row->what;
+            if (row->popups > 0) {
+                bool system = t.popups[0].menu == GetSystemMenu(frame, FALSE);
+                EXPECT_EQ(system, row->barHot == kSystem) << row->what;
+            }
         };
         // Each idle moment checks the row just carried out and gives the next one's keys.
         std::function<void()> step = [&] {
