@@ -34,20 +34,6 @@ std::unordered_map<HWND, ButtonState>& States()
 
 ButtonState& StateOf(HWND hwnd) { return States()[hwnd]; }
 
-DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)); }
-
-std::string TextOf(HWND hwnd)
-{
-    int length = GetWindowTextLength(hwnd);
-    if (length <= 0) {
-        return {};
-    }
-    std::string text(static_cast<size_t>(length) + 1, '\0');
-    int got = GetWindowText(hwnd, text.data(), static_cast<int16_t>(length + 1));
-    text.resize(static_cast<size_t>(std::max(got, 0)));
-    return text;
-}
-
 void Notify(HWND hwnd, WORD code)
 {
     HWND parent = GetParent(hwnd);
@@ -109,7 +95,7 @@ void PaintPushButton(HWND hwnd, HDC dc, const RECT& client, const ButtonState& s
         FillSysColor(dc, Rc(face.right - 2, face.top, face.right, face.bottom), COLOR_BTNSHADOW);
         FillSysColor(dc, Rc(face.left + 1, face.bottom - 2, face.left + 2, face.bottom - 1), COLOR_BTNSHADOW);
     }
-    TextLayout layout = LayOutText(dc, TextOf(hwnd), 0, true);
+    TextLayout layout = LayOutText(dc, WindowTextOf(hwnd), 0, true);
     int top = (h - layout.height()) / 2 + shift;
     SetTextColor(dc, GetSysColor(IsWindowEnabled(hwnd) ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
     DrawTextLayout(dc, layout, shift, w + shift, top, Align::Center);
@@ -183,7 +169,7 @@ void PaintCheckOrRadio(HWND hwnd, HDC dc, const RECT& client, const ButtonState&
 {
     FillSysColor(dc, client, COLOR_WINDOW);
     int size = MarkSize(dc);
-    bool leftText = (StyleOf(hwnd) & BS_LEFTTEXT) != 0;
+    bool leftText = (WindowStyleOf(hwnd) & BS_LEFTTEXT) != 0;
     int boxLeft = leftText ? client.right - size : 0;
     int boxTop = (client.bottom - size) / 2;
     RECT box = Rc(boxLeft, boxTop, boxLeft + size, boxTop + size);
@@ -192,7 +178,7 @@ void PaintCheckOrRadio(HWND hwnd, HDC dc, const RECT& client, const ButtonState&
     } else {
         PaintCheckMark(dc, box, st);
     }
-    TextLayout layout = LayOutText(dc, TextOf(hwnd), 0, true);
+    TextLayout layout = LayOutText(dc, WindowTextOf(hwnd), 0, true);
     int textLeft = leftText ? 0 : size + 4;
     int textRight = leftText ? boxLeft - 4 : client.right;
     int top = (client.bottom - layout.height()) / 2;
@@ -206,7 +192,7 @@ void PaintCheckOrRadio(HWND hwnd, HDC dc, const RECT& client, const ButtonState&
 void PaintGroupBox(HWND hwnd, HDC dc, const RECT& client)
 {
     FillSysColor(dc, client, COLOR_WINDOW);
-    TextLayout layout = LayOutText(dc, TextOf(hwnd), 0, true);
+    TextLayout layout = LayOutText(dc, WindowTextOf(hwnd), 0, true);
     int lineY = layout.lineHeight / 2;
     FrameSysColor(dc, Rc(0, lineY, client.right, client.bottom), COLOR_WINDOWFRAME);
     if (!layout.lines.empty() && layout.width > 0) {
@@ -229,7 +215,7 @@ void Paint(HWND hwnd)
     RECT client{};
     GetClientRect(hwnd, &client);
     const ButtonState& st = StateOf(hwnd);
-    UINT type = ButtonType(StyleOf(hwnd));
+    UINT type = ButtonType(WindowStyleOf(hwnd));
     switch (type) {
     case BS_PUSHBUTTON:
     case BS_DEFPUSHBUTTON:
@@ -273,7 +259,7 @@ bool HasCheckState(UINT type)
 
 void SetCheck(HWND hwnd, WORD check)
 {
-    UINT type = ButtonType(StyleOf(hwnd));
+    UINT type = ButtonType(WindowStyleOf(hwnd));
     if (!HasCheckState(type)) {
         return;
     }
@@ -292,7 +278,7 @@ void SetCheck(HWND hwnd, WORD check)
 
 LRESULT DialogCode(HWND hwnd)
 {
-    UINT type = ButtonType(StyleOf(hwnd));
+    UINT type = ButtonType(WindowStyleOf(hwnd));
     switch (type) {
     case BS_DEFPUSHBUTTON:
         return DLGC_BUTTON | DLGC_DEFPUSHBUTTON;
@@ -312,7 +298,7 @@ LRESULT DialogCode(HWND hwnd)
 
 void ClickButton(HWND button)
 {
-    UINT type = ButtonType(StyleOf(button));
+    UINT type = ButtonType(WindowStyleOf(button));
     if (type == BS_GROUPBOX || !IsWindow(button)) {
         return;
     }
@@ -329,7 +315,7 @@ void ClickButton(HWND button)
         HWND dialog = GetParent(button);
         HWND item = button;
         do {
-            if (item != button && ButtonType(StyleOf(item)) == BS_AUTORADIOBUTTON) {
+            if (item != button && ButtonType(WindowStyleOf(item)) == BS_AUTORADIOBUTTON) {
                 SetCheck(item, 0);
             }
             item = GetNextDlgGroupItem(dialog, item, FALSE);
@@ -388,7 +374,7 @@ LRESULT ButtonWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     }
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
-        if (ButtonType(StyleOf(hwnd)) == BS_GROUPBOX) {
+        if (ButtonType(WindowStyleOf(hwnd)) == BS_GROUPBOX) {
             return 0;
         }
         if (GetFocus() != hwnd) {
@@ -424,7 +410,7 @@ LRESULT ButtonWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     case WM_KEYDOWN:
-        if (wParam == VK_SPACE && ButtonType(StyleOf(hwnd)) != BS_GROUPBOX) {
+        if (wParam == VK_SPACE && ButtonType(WindowStyleOf(hwnd)) != BS_GROUPBOX) {
             StateOf(hwnd).spaceDown = true;
             SetHighlight(hwnd, true);
             return 0;
@@ -453,7 +439,7 @@ LRESULT ButtonWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         SetHighlight(hwnd, wParam != 0);
         return 0;
     case BM_SETSTYLE: {
-        DWORD style = (StyleOf(hwnd) & ~0xFFL) | (wParam & 0xFF);
+        DWORD style = (WindowStyleOf(hwnd) & ~0xFFL) | (wParam & 0xFF);
         SetWindowLong(hwnd, GWL_STYLE, static_cast<LONG>(style));
         if (LOWORD(lParam) != 0) {
             Redraw(hwnd);

@@ -71,4 +71,9 @@ bool ParseDialogNumber(const std::string& text, bool isSigned, UINT& value);
 // The text with its mnemonic prefix: the character after the first single '&', 0 when none.
 char MnemonicOf(const std::string& text);
 
+// A control's whole text and its style, read through GetWindowText and GetWindowLong as any
+// window's would be.
+std::string WindowTextOf(HWND hwnd);
+DWORD WindowStyleOf(HWND hwnd);
+
 }  // namespace emu::user

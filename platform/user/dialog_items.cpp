@@ -2,6 +2,7 @@
 // numbers and check marks. Numbers are decimal: GetDlgItemInt takes blanks around the digits,
 // a minus sign only when asked for a signed number, and refuses anything else, and anything out
 // of the 16-bit range, with 0 and *translated = FALSE.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -10,7 +11,11 @@
 namespace emu::user {
 namespace {
 
-std::string TextOf(HWND hwnd)
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+}  // namespace
+
+std::string WindowTextOf(HWND hwnd)
 {
     int length = GetWindowTextLength(hwnd);
     if (length <= 0) {
@@ -22,9 +27,7 @@ std::string TextOf(HWND hwnd)
     return text;
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-}  // namespace
+DWORD WindowStyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)); }
 
 // Reads a decimal number as GetDlgItemInt does; false when the text is none.
 bool ParseDialogNumber(const std::string& text, bool isSigned, UINT& value)
@@ -86,7 +89,7 @@ UINT GetDlgItemInt(HWND dialog, int16_t id, BOOL* translated, BOOL isSigned)
 {
     UINT value = 0;
     HWND item = GetDlgItem(dialog, id);
-    bool ok = item != 0 && ParseDialogNumber(TextOf(item), isSigned != 0, value);
+    bool ok = item != 0 && ParseDialogNumber(WindowTextOf(item), isSigned != 0, value);
     if (translated != nullptr) {
         *translated = ok ? TRUE : FALSE;
     }

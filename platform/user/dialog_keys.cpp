@@ -14,8 +14,6 @@
 namespace emu::user {
 namespace {
 
-DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)); }
-
 bool CanTakeFocus(HWND hwnd) { return IsWindowVisible(hwnd) && IsWindowEnabled(hwnd); }
 
 WORD DialogCode(HWND hwnd) { return static_cast<WORD>(SendMessage(hwnd, WM_GETDLGCODE, 0, 0)); }
@@ -27,18 +25,6 @@ HWND ControlOf(HWND dialog, HWND hwnd)
         hwnd = GetParent(hwnd);
     }
     return hwnd;
-}
-
-std::string TextOf(HWND hwnd)
-{
-    int length = GetWindowTextLength(hwnd);
-    if (length <= 0) {
-        return {};
-    }
-    std::string text(static_cast<size_t>(length) + 1, '\0');
-    int got = GetWindowText(hwnd, text.data(), static_cast<int16_t>(length + 1));
-    text.resize(static_cast<size_t>(std::max(got, 0)));
-    return text;
 }
 
 void Command(HWND dialog, int16_t id, HWND control)
@@ -98,10 +84,10 @@ bool Mnemonic(HWND dialog, HWND focus, BYTE ch)
         if (code & DLGC_HASSETSEL) {
             continue;  // an edit's text is what the user typed, not a label
         }
-        if ((code & DLGC_STATIC) && (StyleOf(control) & SS_NOPREFIX)) {
+        if ((code & DLGC_STATIC) && (WindowStyleOf(control) & SS_NOPREFIX)) {
             continue;  // a label that shows its '&' as it is
         }
-        char mark = MnemonicOf(TextOf(control));
+        char mark = MnemonicOf(WindowTextOf(control));
         if (mark == 0 || std::toupper(static_cast<unsigned char>(mark)) != wanted || !IsWindowVisible(control)) {
             continue;
         }
@@ -151,7 +137,7 @@ HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous)
     for (ptrdiff_t n = 1; n <= count; ++n) {
         ptrdiff_t i = ((index + (previous ? -n : n)) % count + count) % count;
         HWND candidate = controls[static_cast<size_t>(i)];
-        if ((StyleOf(candidate) & WS_TABSTOP) && CanTakeFocus(candidate)) {
+        if ((WindowStyleOf(candidate) & WS_TABSTOP) && CanTakeFocus(candidate)) {
             return candidate;
         }
     }
@@ -167,11 +153,11 @@ HWND GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous)
     }
     // The group: back to the control that starts it, forward to the one before the next start.
     auto begin = at;
-    while (begin != controls.begin() && !(StyleOf(*begin) & WS_GROUP)) {
+    while (begin != controls.begin() && !(WindowStyleOf(*begin) & WS_GROUP)) {
         --begin;
     }
     auto end = at + 1;
-    while (end != controls.end() && !(StyleOf(*end) & WS_GROUP)) {
+    while (end != controls.end() && !(WindowStyleOf(*end) & WS_GROUP)) {
         ++end;
     }
     const auto count = end - begin;

@@ -63,15 +63,13 @@ EditState& StateOf(HWND hwnd)
     return st;
 }
 
-DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)); }
-
 size_t SelStart(const EditState& st) { return std::min(st.anchor, st.caret); }
 size_t SelEnd(const EditState& st) { return std::max(st.anchor, st.caret); }
 
 // What the control shows for the text: itself, or a '*' for each character of a password.
 std::string Shown(HWND hwnd, const std::string& text)
 {
-    return (StyleOf(hwnd) & ES_PASSWORD) ? std::string(text.size(), '*') : text;
+    return (WindowStyleOf(hwnd) & ES_PASSWORD) ? std::string(text.size(), '*') : text;
 }
 
 // Character widths of the system font, measured once per control.
@@ -217,7 +215,7 @@ void Paint(HWND hwnd)
     int top = std::max(0, (client.bottom - tm.tmHeight) / 2);
     const std::string shown = Shown(hwnd, TextOf(hwnd));
     bool enabled = IsWindowEnabled(hwnd);
-    bool showSelection = st.focused || (StyleOf(hwnd) & ES_NOHIDESEL);
+    bool showSelection = st.focused || (WindowStyleOf(hwnd) & ES_NOHIDESEL);
     size_t selStart = showSelection ? std::max(SelStart(st), st.scroll) : st.scroll;
     size_t selEnd = showSelection ? std::max(SelEnd(st), st.scroll) : st.scroll;
     SetBkMode(dc, OPAQUE);
@@ -345,7 +343,7 @@ void Char(HWND hwnd, BYTE ch)
     if (ch < 0x20 || ch == 0x7F) {
         return;  // control characters are not text
     }
-    DWORD style = StyleOf(hwnd);
+    DWORD style = WindowStyleOf(hwnd);
     char c = static_cast<char>(ch);
     if ((style & ES_UPPERCASE) && ch >= 'a' && ch <= 'z') {
         c = static_cast<char>(ch - 'a' + 'A');

@@ -8,6 +8,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "platform/user/dialog.h"
 #include "platform/user/dialog_draw.h"
 
 namespace emu::user {
@@ -22,20 +23,7 @@ std::unordered_map<HWND, HICON>& Icons()
 // The icon statics of a machine that shuts down go with it.
 [[maybe_unused]] const bool kForgetOnShutdown = (AddBootHooks([] {}, [] { Icons().clear(); }), true);
 
-DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)); }
-UINT TypeOf(HWND hwnd) { return static_cast<UINT>(StyleOf(hwnd) & 0x0F); }
-
-std::string TextOf(HWND hwnd)
-{
-    int length = GetWindowTextLength(hwnd);
-    if (length <= 0) {
-        return {};
-    }
-    std::string text(static_cast<size_t>(length) + 1, '\0');
-    int got = GetWindowText(hwnd, text.data(), static_cast<int16_t>(length + 1));
-    text.resize(static_cast<size_t>(std::max(got, 0)));
-    return text;
-}
+UINT TypeOf(HWND hwnd) { return static_cast<UINT>(WindowStyleOf(hwnd) & 0x0F); }
 
 // An icon static's text names its icon: a name, or "#n" for a number.
 HICON LoadNamedIcon(HWND hwnd, const std::string& name)
@@ -85,8 +73,8 @@ void Paint(HWND hwnd)
     default: {
         FillSysColor(dc, client, COLOR_WINDOW);
         bool wrap = type == SS_LEFT || type == SS_CENTER || type == SS_RIGHT;
-        bool prefix = !(StyleOf(hwnd) & SS_NOPREFIX);
-        TextLayout layout = LayOutText(dc, TextOf(hwnd), wrap ? client.right : 0, prefix);
+        bool prefix = !(WindowStyleOf(hwnd) & SS_NOPREFIX);
+        TextLayout layout = LayOutText(dc, WindowTextOf(hwnd), wrap ? client.right : 0, prefix);
         Align align = type == SS_CENTER ? Align::Center : type == SS_RIGHT ? Align::Right : Align::Left;
         SetTextColor(dc, GetSysColor(IsWindowEnabled(hwnd) ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
         DrawTextLayout(dc, layout, 0, client.right, 0, align);
@@ -122,7 +110,7 @@ LRESULT StaticWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         break;
     case WM_CREATE:
         if (TypeOf(hwnd) == SS_ICON) {
-            SetStaticIcon(hwnd, LoadNamedIcon(hwnd, TextOf(hwnd)));
+            SetStaticIcon(hwnd, LoadNamedIcon(hwnd, WindowTextOf(hwnd)));
         }
         return 0;
     case WM_NCDESTROY:
@@ -140,7 +128,7 @@ LRESULT StaticWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_SETTEXT: {
         LRESULT r = DefWindowProc(hwnd, message, wParam, lParam);
         if (TypeOf(hwnd) == SS_ICON) {
-            SetStaticIcon(hwnd, LoadNamedIcon(hwnd, TextOf(hwnd)));
+            SetStaticIcon(hwnd, LoadNamedIcon(hwnd, WindowTextOf(hwnd)));
         }
         InvalidateRect(hwnd, nullptr, TRUE);
         return r;
