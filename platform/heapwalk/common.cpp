@@ -1,11 +1,37 @@
-// What the walker's two windows share: the listing font and lines, the menus, and the Info and
-// Check boxes.
+// What the walker's two windows share: their class and creation, the listing font and lines,
+// the menus, and the Info and Check boxes.
 #include <algorithm>
 
 #include "platform/gdi/draw.h"
 #include "platform/heapwalk/walker.h"
+#include "platform/user/window.h"
 
 namespace emu::heapwalk::detail {
+
+void RegisterWalkerClass(const char* className, UINT style, WNDPROC procedure)
+{
+    if (user::FindClass(className, 0) != nullptr) {
+        return;
+    }
+    WNDCLASS wc{};
+    wc.style = style;
+    wc.lpfnWndProc = procedure;
+    wc.hCursor = LoadCursor(0, IDC_ARROW);
+    wc.hbrBackground = static_cast<HBRUSH>(COLOR_WINDOW + 1);
+    wc.lpszClassName = className;
+    user::RegisterSystemClass(wc);
+}
+
+HWND CreateWalkerWindow(const char* className, const char* title, const RECT& place, HMENU menu)
+{
+    HWND hwnd = CreateWindow(className, title, WS_OVERLAPPEDWINDOW, place.left, place.top,
+                             static_cast<int16_t>(place.right - place.left),
+                             static_cast<int16_t>(place.bottom - place.top), 0, menu, 0, 0);
+    if (hwnd == 0) {
+        DestroyMenu(menu);
+    }
+    return hwnd;
+}
 
 TextMetrics SelectListingFont(HDC dc)
 {

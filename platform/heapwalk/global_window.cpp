@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "platform/heapwalk/walker.h"
-#include "platform/user/window.h"
 
 namespace emu::heapwalk::detail {
 namespace {
@@ -216,33 +215,15 @@ LRESULT GlobalWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     return DefWindowProc(hwnd, message, wParam, lParam);
 }
 
-void RegisterGlobalClass()
-{
-    if (user::FindClass(kClassName, 0) != nullptr) {
-        return;
-    }
-    WNDCLASS wc{};
-    wc.style = CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
-    wc.lpfnWndProc = GlobalWndProc;
-    wc.hCursor = LoadCursor(0, IDC_ARROW);
-    wc.hbrBackground = static_cast<HBRUSH>(COLOR_WINDOW + 1);
-    wc.lpszClassName = kClassName;
-    user::RegisterSystemClass(wc);
-}
-
 }  // namespace
 
 HWND CreateGlobalWindow(bool activate)
 {
-    RegisterGlobalClass();
+    RegisterWalkerClass(kClassName, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, GlobalWndProc);
     const HWND program = GetActiveWindow();
     const RECT place = GlobalWindowPlace(program);
-    HMENU menu = MakeGlobalMenu();
-    HWND hwnd = CreateWindow(kClassName, "Heap Walker", WS_OVERLAPPEDWINDOW, place.left, place.top,
-                             static_cast<int16_t>(place.right - place.left),
-                             static_cast<int16_t>(place.bottom - place.top), 0, menu, 0, 0);
+    HWND hwnd = CreateWalkerWindow(kClassName, "Heap Walker", place, MakeGlobalMenu());
     if (hwnd == 0) {
-        DestroyMenu(menu);
         return 0;
     }
     Walker().global = hwnd;

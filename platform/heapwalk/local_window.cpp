@@ -6,7 +6,6 @@
 
 #include "platform/heapwalk/picture.h"
 #include "platform/heapwalk/walker.h"
-#include "platform/user/window.h"
 
 namespace emu::heapwalk::detail {
 namespace {
@@ -191,34 +190,16 @@ LRESULT LocalWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     return DefWindowProc(hwnd, message, wParam, lParam);
 }
 
-void RegisterLocalClass()
-{
-    if (user::FindClass(kClassName, 0) != nullptr) {
-        return;
-    }
-    WNDCLASS wc{};
-    wc.style = CS_HREDRAW | CS_VREDRAW;
-    wc.lpfnWndProc = LocalWndProc;
-    wc.hCursor = LoadCursor(0, IDC_ARROW);
-    wc.hbrBackground = static_cast<HBRUSH>(COLOR_WINDOW + 1);
-    wc.lpszClassName = kClassName;
-    user::RegisterSystemClass(wc);
-}
-
 }  // namespace
 
 HWND CreateLocalWindow(WORD selector)
 {
-    RegisterLocalClass();
+    RegisterWalkerClass(kClassName, CS_HREDRAW | CS_VREDRAW, LocalWndProc);
     const RECT place = LocalWindowPlace(Walker().global);
     char title[40];
     std::snprintf(title, sizeof title, "Local Walk - %04X", selector);
-    HMENU menu = MakeLocalMenu();
-    HWND hwnd = CreateWindow(kClassName, title, WS_OVERLAPPEDWINDOW, place.left, place.top,
-                             static_cast<int16_t>(place.right - place.left),
-                             static_cast<int16_t>(place.bottom - place.top), 0, menu, 0, 0);
+    HWND hwnd = CreateWalkerWindow(kClassName, title, place, MakeLocalMenu());
     if (hwnd == 0) {
-        DestroyMenu(menu);
         return 0;
     }
     Walker().local = hwnd;

@@ -42,6 +42,12 @@ WalkerState& Walker();
 
 HWND CreateGlobalWindow(bool activate);
 HWND CreateLocalWindow(WORD selector);
+// The walker's window classes: system classes, so that any task's message loop can run the
+// windows; registered once per machine, when a window of the class is first made.
+void RegisterWalkerClass(const char* className, UINT style, WNDPROC procedure);
+// A top-level window of the walker at the screen rectangle `place`, with its menu bar. 0 when it
+// cannot be made; the menu is destroyed then.
+HWND CreateWalkerWindow(const char* className, const char* title, const RECT& place, HMENU menu);
 // Screen rectangles for the two windows: the global list beside `beside` (the program's active
 // window) when there is room, the local walk under the global list.
 RECT GlobalWindowPlace(HWND beside);
