@@ -138,8 +138,6 @@ LRESULT CALLBACK IconTitleProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
     }
     case WM_NCHITTEST:
         return HTCLIENT;
-    case WM_MOUSEACTIVATE:
-        return MA_NOACTIVATE;
     case WM_LBUTTONDOWN:
         if (Client* c = ClientOfChild(owner)) {
             Activate(*c, owner);

@@ -567,3 +567,43 @@ TEST_F(MdiTest, AClickOnAnIconOpensItsSystemMenuAboveIt)
 
 }  // namespace
 }  // namespace mditest
+
+namespace mditest {
+namespace {
+
+TEST_F(MdiTest, AClickOnAnIconTitleActivatesTheFrameAndItsChild)
+{
+    HWND a = NewChild("Alpha");
+    HWND b = NewChild("Beta");
+    SendMessage(a, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    SendMessage(client, WM_MDIACTIVATE, b, 0);
+    // Another program's window is active, away from the frame.
+    WNDCLASS wc{};
+    wc.lpfnWndProc = DefWindowProc;
+    wc.hInstance = instance;
+    wc.hbrBackground = static_cast<HBRUSH>(COLOR_WINDOW + 1);
+    wc.lpszClassName = "Plain";
+    ASSERT_NE(RegisterClass(&wc), 0);
+    HWND other = CreateWindow("Plain", "Other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 400, 0, 200, 100, 0, 0,
+                              instance, 0);
+    Run();
+    ASSERT_EQ(GetActiveWindow(), other);
+    std::vector<HWND> titles = IconTitles();
+    ASSERT_EQ(titles.size(), 1u);
+    RECT r;
+    GetWindowRect(titles[0], &r);
+    emu::InjectClick((r.left + r.right) / 2, (r.top + r.bottom) / 2, false, 600);
+    Run();
+    EXPECT_EQ(GetActiveWindow(), frame);
+    EXPECT_EQ(Active(), a);
+    EXPECT_TRUE(IsIconic(a));
+    // A double click on it opens the window.
+    emu::InjectClick((r.left + r.right) / 2, (r.top + r.bottom) / 2, false, 600);
+    emu::InjectClick((r.left + r.right) / 2, (r.top + r.bottom) / 2, false, 50);
+    Run();
+    EXPECT_FALSE(IsIconic(a));
+    EXPECT_TRUE(IconTitles().empty());
+}
+
+}  // namespace
+}  // namespace mditest
