@@ -607,3 +607,36 @@ TEST_F(MdiTest, AClickOnAnIconTitleActivatesTheFrameAndItsChild)
 
 }  // namespace
 }  // namespace mditest
+
+namespace mditest {
+namespace {
+
+TEST_F(MdiTest, CreateStylesAndANewChildBesideAMaximisedOne)
+{
+    HWND icon = NewChild("Icon", CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, WS_MINIMIZE);
+    ASSERT_NE(icon, 0);
+    EXPECT_TRUE(IsIconic(icon));
+    EXPECT_EQ(IconTitles().size(), 1u);
+    HWND big = NewChild("Big", CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, WS_MAXIMIZE);
+    ASSERT_NE(big, 0);
+    EXPECT_TRUE(IsZoomed(big));
+    EXPECT_EQ(Title(frame), "Frame - Big");
+    // A child made while one is maximised comes up maximised in its place.
+    HWND next = NewChild("Next");
+    EXPECT_TRUE(IsZoomed(next));
+    EXPECT_FALSE(IsZoomed(big));
+    EXPECT_EQ(Active(), next);
+    EXPECT_EQ(Title(frame), "Frame - Next");
+    // Retitled, the maximised child renames the frame's caption and its popup entry.
+    SetWindowText(next, "Renamed");
+    EXPECT_EQ(Title(frame), "Frame - Renamed");
+    EXPECT_EQ(ListedChildren().back(), "&3 Renamed");
+    // The program retitles its frame: the child's part stays.
+    SetWindowText(frame, "Program");
+    EXPECT_EQ(Title(frame), "Program - Renamed");
+    SendMessage(client, WM_MDIRESTORE, next, 0);
+    EXPECT_EQ(Title(frame), "Program");
+}
+
+}  // namespace
+}  // namespace mditest
