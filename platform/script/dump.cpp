@@ -70,6 +70,23 @@ std::string Shown(const std::string& text)
     return label;
 }
 
+// The words after a window's placement: " active" when it is `active`, " minimised",
+// " maximised".
+std::string States(HWND hwnd, HWND active)
+{
+    std::string words;
+    if (hwnd == active) {
+        words += " active";
+    }
+    if (IsIconic(hwnd)) {
+        words += " minimised";
+    }
+    if (IsZoomed(hwnd)) {
+        words += " maximised";
+    }
+    return words;
+}
+
 void DumpWindows(std::ostringstream& out)
 {
     out << "== windows\n";
@@ -78,16 +95,7 @@ void DumpWindows(std::ostringstream& out)
         if (!IsWindowVisible(top) || IsMenuPopup(top)) {
             continue;
         }
-        out << "window " << Quote(Title(top)) << " " << Placement(top);
-        if (top == active) {
-            out << " active";
-        }
-        if (IsIconic(top)) {
-            out << " minimised";
-        }
-        if (IsZoomed(top)) {
-            out << " maximised";
-        }
+        out << "window " << Quote(Title(top)) << " " << Placement(top) << States(top, active);
         if (!IsWindowEnabled(top)) {
             out << " disabled";
         }
@@ -101,17 +109,7 @@ void DumpWindows(std::ostringstream& out)
             if (GetWindow(child, GW_OWNER) != 0 || !IsWindowVisible(child)) {
                 continue;  // icon titles go with their windows
             }
-            out << "  mdi " << Quote(Title(child)) << " " << Placement(child);
-            if (child == activeChild) {
-                out << " active";
-            }
-            if (IsIconic(child)) {
-                out << " minimised";
-            }
-            if (IsZoomed(child)) {
-                out << " maximised";
-            }
-            out << "\n";
+            out << "  mdi " << Quote(Title(child)) << " " << Placement(child) << States(child, activeChild) << "\n";
         }
     }
 }
