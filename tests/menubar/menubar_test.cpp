@@ -304,6 +304,26 @@ TEST_F(MenuBarTest, MouseOpensChoosesAndClosesElsewhere)
     }
 }
 
+TEST_F(MenuBarTest, PressOnTheBarDragAndReleaseOnAnEntryChoosesIt)
+{
+    WatchCommands();
+    bool opened = false;
+    steps.push_back([&] {
+        opened = Tracking().popups.size() == 1;
+        POINT p = PopupItem(4);
+        emu::InjectMouseMove(p.x, p.y - 10, 20);
+        emu::InjectMouseMove(p.x, p.y, 20);
+        emu::InjectMouseButton(p.x, p.y, false, false, 20);
+    });
+    POINT bar0 = BarItem(0);
+    emu::InjectMouseMove(bar0.x, bar0.y, 600);
+    emu::InjectMouseButton(bar0.x, bar0.y, true, false, 20);
+    Run();
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(commands, (std::vector<Command>{{WM_COMMAND, kExit}}));
+    EXPECT_FALSE(Tracking().active);
+}
+
 TEST_F(MenuBarTest, SystemMenuGreysWhatTheStateForbidsAndPostsSystemCommands)
 {
     WatchCommands();
