@@ -448,11 +448,7 @@ void Destroy(Client& c, HWND child)
         return;
     }
     // The child that takes over from a maximised one comes up maximised (Activate hands the
-    // state on); with none left the frame takes its own caption and bar back.
-    if (c.maximized == child && c.active != child) {
-        SplitFrame(c);
-        c.maximized = 0;
-    }
+    // state on); with none to take over, the frame takes its own caption and bar back.
     if (c.active == child) {
         HWND next = 0;
         for (HWND h : ChildrenInZOrder(c)) {
@@ -464,10 +460,6 @@ void Destroy(Client& c, HWND child)
         if (next != 0) {
             Activate(c, next);
         } else {
-            if (c.maximized == child) {
-                SplitFrame(c);
-                c.maximized = 0;
-            }
             SendMessage(child, WM_NCACTIVATE, FALSE, 0);
             SendMessage(child, WM_MDIACTIVATE, FALSE, MAKELONG(0, child));
             if (Client* again = Find(client)) {
