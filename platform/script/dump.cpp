@@ -137,6 +137,8 @@ std::string EntryText(const user::MenuEntry& e)
     return s;
 }
 
+// A menu's entries on one line, then each of its popups on a line of its own, `indent` and two
+// blanks deeper at each level.
 void DumpPopup(std::ostringstream& out, const std::string& indent, HMENU popup)
 {
     user::MenuObject* m = user::FindMenu(popup);
@@ -165,23 +167,11 @@ void DumpMenus(std::ostringstream& out)
             continue;
         }
         HMENU bar = GetMenu(top);
-        user::MenuObject* m = user::FindMenu(bar);
-        if (m == nullptr) {
+        if (user::FindMenu(bar) == nullptr) {
             continue;
         }
         out << "menu " << Quote(Title(top)) << ": ";
-        bool first = true;
-        for (const user::MenuEntry& e : m->entries) {
-            out << (first ? "" : " | ") << EntryText(e);
-            first = false;
-        }
-        out << "\n";
-        for (const user::MenuEntry& e : m->entries) {
-            if (e.IsPopup() && !(e.flags & MF_BITMAP)) {
-                out << "  " << Shown(e.text) << ": ";
-                DumpPopup(out, "  ", e.popup);
-            }
-        }
+        DumpPopup(out, "", bar);
     }
     const user::menubar::TrackingState& t = user::menubar::Tracking();
     if (t.active) {
