@@ -3,19 +3,10 @@
 
 #include <map>
 
+#include "tests/resources/rc_files.h"
 #include "tools/rc/rc.h"
 
 namespace {
-
-rc::Options InMemory(std::map<std::string, std::string> files) {
-    rc::Options options;
-    options.readFile = [files = std::move(files)](const std::string& path) -> std::optional<std::string> {
-        auto found = files.find(path);
-        if (found == files.end()) return std::nullopt;
-        return found->second;
-    };
-    return options;
-}
 
 struct BadScript {
     const char* script;

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "platform/win16.h"
+#include "tests/resources/rc_files.h"
 #include "tools/rc/rc.h"
 
 namespace {
@@ -14,16 +15,6 @@ using emu::res::ResourceName;
 std::string ReadResourceFile(const std::string& name) {
     std::ifstream in(std::string(TARVEL_RESOURCES_DIR) + "/" + name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-rc::Options InMemory(std::map<std::string, std::string> files) {
-    rc::Options options;
-    options.readFile = [files = std::move(files)](const std::string& path) -> std::optional<std::string> {
-        auto found = files.find(path);
-        if (found == files.end()) return std::nullopt;
-        return found->second;
-    };
-    return options;
 }
 
 emu::res::ResourceSet Compile(const std::string& script, const rc::Options& options = InMemory({})) {
