@@ -111,6 +111,22 @@ void Heap::setHeader(WORD arena, WORD prevArena, WORD blockType, WORD nextArena)
 void Heap::setPrevKeepType(WORD arena, WORD prevArena) { bytes_.setWord(arena, prevArena | type(arena)); }
 void Heap::setType(WORD arena, WORD blockType) { bytes_.setWord(arena, prev(arena) | blockType); }
 
+void Heap::link(WORD from, WORD to)
+{
+    bytes_.setWord(from + 2, to);
+    setPrevKeepType(to, from);
+}
+
+WORD Heap::splitOff(WORD arena, DWORD need, WORD restType)
+{
+    WORD rest = static_cast<WORD>(arena + need);
+    WORD after = next(arena);
+    setHeader(rest, arena, restType, after);
+    setPrevKeepType(after, rest);
+    bytes_.setWord(arena + 2, rest);
+    return rest;
+}
+
 void Heap::freeListInsert(WORD arena)
 {
     WORD head = infoWord(kInfoFreeList);
@@ -138,15 +154,11 @@ void Heap::makeFree(WORD arena)
     WORD after = next(arena);
     if (after != last() && type(after) == kTypeFree) {
         freeListRemove(after);
-        WORD afterNext = next(after);
-        bytes_.setWord(arena + 2, afterNext);
-        setPrevKeepType(afterNext, arena);
+        link(arena, next(after));
     }
     WORD before = prev(arena);
     if (arena != first() && type(before) == kTypeFree) {
-        WORD afterNext = next(arena);
-        bytes_.setWord(before + 2, afterNext);
-        setPrevKeepType(afterNext, before);
+        link(before, next(arena));
         return;
     }
     freeListInsert(arena);
@@ -158,12 +170,7 @@ void Heap::carve(WORD arena, DWORD need, WORD blockType)
     freeListRemove(arena);
     DWORD have = blockSize(arena);
     if (have - need >= kMinBlock) {
-        WORD rest = static_cast<WORD>(arena + need);
-        WORD after = next(arena);
-        setHeader(rest, arena, kTypeFree, after);
-        setPrevKeepType(after, rest);
-        bytes_.setWord(arena + 2, rest);
-        freeListInsert(rest);
+        freeListInsert(splitOff(arena, need, kTypeFree));
     }
     setType(arena, blockType);
 }
@@ -204,18 +211,11 @@ bool Heap::resizeInPlace(WORD arena, DWORD need, bool mayGrow)
         }
         if (room < need) return false;
         freeListRemove(after);
-        WORD afterNext = next(after);
-        bytes_.setWord(arena + 2, afterNext);
-        setPrevKeepType(afterNext, arena);
+        link(arena, next(after));
         have = room;
     }
     if (have - need >= kMinBlock) {
-        WORD rest = static_cast<WORD>(arena + need);
-        WORD after = next(arena);
-        setHeader(rest, arena, kTypeFixed, after);
-        setPrevKeepType(after, rest);
-        bytes_.setWord(arena + 2, rest);
-        makeFree(rest);
+        makeFree(splitOff(arena, need, kTypeFixed));
     }
     return true;
 }

@@ -150,6 +150,12 @@ private:
     void setHeader(WORD arena, WORD prevArena, WORD blockType, WORD nextArena);
     void setPrevKeepType(WORD arena, WORD prevArena);
     void setType(WORD arena, WORD blockType);
+    // Makes `to` the block that follows `from` in the arena chain; what lay between becomes part
+    // of `from`.
+    void link(WORD from, WORD to);
+    // Cuts the block at `arena` to `need` bytes; the rest becomes a block of its own, of the type
+    // given, which the function returns.
+    WORD splitOff(WORD arena, DWORD need, WORD restType);
 
     // Free list and blocks.
     void freeListInsert(WORD arena);
