@@ -192,13 +192,18 @@ LRESULT LocalWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 
 }  // namespace
 
+std::string LocalWalkTitle(WORD selector)
+{
+    char title[40];
+    std::snprintf(title, sizeof title, "Local Walk - %04X", selector);
+    return title;
+}
+
 HWND CreateLocalWindow(WORD selector)
 {
     RegisterWalkerClass(kClassName, CS_HREDRAW | CS_VREDRAW, LocalWndProc);
     const RECT place = LocalWindowPlace(Walker().global);
-    char title[40];
-    std::snprintf(title, sizeof title, "Local Walk - %04X", selector);
-    HWND hwnd = CreateWalkerWindow(kClassName, title, place, MakeLocalMenu());
+    HWND hwnd = CreateWalkerWindow(kClassName, LocalWalkTitle(selector).c_str(), place, MakeLocalMenu());
     if (hwnd == 0) {
         return 0;
     }

@@ -1,7 +1,6 @@
 // The heap walker's state, opening and closing, the watch that repaints it when the heaps
 // change, the desktop key, and its text form.
 #include <algorithm>
-#include <cstdio>
 
 #include "platform/heapwalk/picture.h"
 #include "platform/heapwalk/walker.h"
@@ -27,6 +26,15 @@ using detail::Walker;
 using detail::WalkerState;
 
 bool Alive(HWND hwnd) { return hwnd != 0 && IsWindow(hwnd); }
+
+// Restores the window when it is an icon and makes it the active window.
+void BringForward(HWND hwnd)
+{
+    if (IsIconic(hwnd)) {
+        ShowWindow(hwnd, SW_RESTORE);
+    }
+    SetActiveWindow(hwnd);
+}
 
 // Compares what each window shows with what the heaps hold now. Runs when a queue is idle, so a
 // change made by any action (or by a self-test, or while a dialog is open) is painted before
@@ -71,10 +79,7 @@ bool Open(bool activate)
     if (Alive(s.global)) {
         // While the walker's own dialog or message box is up, it keeps the activation.
         if (activate && IsWindowEnabled(s.global)) {
-            if (IsIconic(s.global)) {
-                ShowWindow(s.global, SW_RESTORE);
-            }
-            SetActiveWindow(s.global);
+            BringForward(s.global);
         }
         return true;
     }
@@ -110,14 +115,9 @@ bool OpenLocalWalk(WORD selector)
     s.localTop = 0;
     s.shownLocal.clear();
     if (Alive(s.local)) {
-        char title[40];
-        std::snprintf(title, sizeof title, "Local Walk - %04X", selector);
-        SetWindowText(s.local, title);
+        SetWindowText(s.local, detail::LocalWalkTitle(selector).c_str());
         InvalidateRect(s.local, nullptr, TRUE);
-        if (IsIconic(s.local)) {
-            ShowWindow(s.local, SW_RESTORE);
-        }
-        SetActiveWindow(s.local);
+        BringForward(s.local);
         return true;
     }
     s.local = detail::CreateLocalWindow(selector);

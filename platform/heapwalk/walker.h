@@ -42,6 +42,8 @@ WalkerState& Walker();
 
 HWND CreateGlobalWindow(bool activate);
 HWND CreateLocalWindow(WORD selector);
+// The local walk window's title: "Local Walk - " and the segment's selector in hexadecimal.
+std::string LocalWalkTitle(WORD selector);
 // The walker's window classes: system classes, so that any task's message loop can run the
 // windows; registered once per machine, when a window of the class is first made.
 void RegisterWalkerClass(const char* className, UINT style, WNDPROC procedure);
