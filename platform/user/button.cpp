@@ -34,24 +34,6 @@ std::unordered_map<HWND, ButtonState>& States()
 
 ButtonState& StateOf(HWND hwnd) { return States()[hwnd]; }
 
-void Notify(HWND hwnd, WORD code)
-{
-    HWND parent = GetParent(hwnd);
-    if (parent != 0) {
-        SendMessage(parent, WM_COMMAND, static_cast<WPARAM>(GetDlgCtrlID(hwnd)), MAKELONG(hwnd, code));
-    }
-}
-
-// The new look is painted in turn with the rest of the screen, after the parent, whose
-// background would otherwise wipe a control painted ahead of it.
-void Redraw(HWND hwnd) { InvalidateRect(hwnd, nullptr, FALSE); }
-
-RECT Rc(int left, int top, int right, int bottom)
-{
-    return RECT{static_cast<int16_t>(left), static_cast<int16_t>(top), static_cast<int16_t>(right),
-                static_cast<int16_t>(bottom)};
-}
-
 // The text area's rectangle that the focus frame goes around, one pixel out from the text.
 RECT TextFocusRect(const TextLayout& layout, int left, int top, Align align, int right)
 {
@@ -59,7 +41,7 @@ RECT TextFocusRect(const TextLayout& layout, int left, int top, Align align, int
     if (align == Align::Center) {
         x = left + (right - left - layout.width) / 2;
     }
-    return Rc(x - 2, top - 1, x + layout.width + 2, top + layout.height() + 1);
+    return MakeRect(x - 2, top - 1, x + layout.width + 2, top + layout.height() + 1);
 }
 
 void PaintPushButton(HWND hwnd, HDC dc, const RECT& client, const ButtonState& st, bool isDefault)
@@ -71,29 +53,29 @@ void PaintPushButton(HWND hwnd, HDC dc, const RECT& client, const ButtonState& s
         return;
     }
     // The black frame with its corners cut, and a second one inside it for the default button.
-    FillSysColor(dc, Rc(1, 0, w - 1, 1), COLOR_WINDOWFRAME);
-    FillSysColor(dc, Rc(1, h - 1, w - 1, h), COLOR_WINDOWFRAME);
-    FillSysColor(dc, Rc(0, 1, 1, h - 1), COLOR_WINDOWFRAME);
-    FillSysColor(dc, Rc(w - 1, 1, w, h - 1), COLOR_WINDOWFRAME);
+    FillSysColor(dc, MakeRect(1, 0, w - 1, 1), COLOR_WINDOWFRAME);
+    FillSysColor(dc, MakeRect(1, h - 1, w - 1, h), COLOR_WINDOWFRAME);
+    FillSysColor(dc, MakeRect(0, 1, 1, h - 1), COLOR_WINDOWFRAME);
+    FillSysColor(dc, MakeRect(w - 1, 1, w, h - 1), COLOR_WINDOWFRAME);
     int inset = 1;
     if (isDefault) {
-        FrameSysColor(dc, Rc(1, 1, w - 1, h - 1), COLOR_WINDOWFRAME);
+        FrameSysColor(dc, MakeRect(1, 1, w - 1, h - 1), COLOR_WINDOWFRAME);
         inset = 2;
     }
-    RECT face = Rc(inset, inset, w - inset, h - inset);
+    RECT face = MakeRect(inset, inset, w - inset, h - inset);
     FillSysColor(dc, face, COLOR_BTNFACE);
     int shift = 0;
     if (st.highlighted) {
         // Pressed: a shadow along the top and left, and the text one pixel down and right.
-        FillSysColor(dc, Rc(face.left, face.top, face.right, face.top + 1), COLOR_BTNSHADOW);
-        FillSysColor(dc, Rc(face.left, face.top, face.left + 1, face.bottom), COLOR_BTNSHADOW);
+        FillSysColor(dc, MakeRect(face.left, face.top, face.right, face.top + 1), COLOR_BTNSHADOW);
+        FillSysColor(dc, MakeRect(face.left, face.top, face.left + 1, face.bottom), COLOR_BTNSHADOW);
         shift = 1;
     } else {
-        FillSysColor(dc, Rc(face.left, face.top, face.right - 1, face.top + 1), COLOR_BTNHIGHLIGHT);
-        FillSysColor(dc, Rc(face.left, face.top, face.left + 1, face.bottom - 1), COLOR_BTNHIGHLIGHT);
-        FillSysColor(dc, Rc(face.left, face.bottom - 2, face.right, face.bottom), COLOR_BTNSHADOW);
-        FillSysColor(dc, Rc(face.right - 2, face.top, face.right, face.bottom), COLOR_BTNSHADOW);
-        FillSysColor(dc, Rc(face.left + 1, face.bottom - 2, face.left + 2, face.bottom - 1), COLOR_BTNSHADOW);
+        FillSysColor(dc, MakeRect(face.left, face.top, face.right - 1, face.top + 1), COLOR_BTNHIGHLIGHT);
+        FillSysColor(dc, MakeRect(face.left, face.top, face.left + 1, face.bottom - 1), COLOR_BTNHIGHLIGHT);
+        FillSysColor(dc, MakeRect(face.left, face.bottom - 2, face.right, face.bottom), COLOR_BTNSHADOW);
+        FillSysColor(dc, MakeRect(face.right - 2, face.top, face.right, face.bottom), COLOR_BTNSHADOW);
+        FillSysColor(dc, MakeRect(face.left + 1, face.bottom - 2, face.left + 2, face.bottom - 1), COLOR_BTNSHADOW);
     }
     TextLayout layout = LayOutText(dc, WindowTextOf(hwnd), 0, true);
     int top = (h - layout.height()) / 2 + shift;
@@ -122,7 +104,7 @@ void PaintCheckMark(HDC dc, const RECT& box, const ButtonState& st)
     FillSysColor(dc, box, COLOR_WINDOW);
     FrameSysColor(dc, box, COLOR_WINDOWFRAME);
     if (st.highlighted) {
-        FrameSysColor(dc, Rc(box.left + 1, box.top + 1, box.right - 1, box.bottom - 1), COLOR_WINDOWFRAME);
+        FrameSysColor(dc, MakeRect(box.left + 1, box.top + 1, box.right - 1, box.bottom - 1), COLOR_WINDOWFRAME);
     }
     if (st.check == 0) {
         return;
@@ -172,7 +154,7 @@ void PaintCheckOrRadio(HWND hwnd, HDC dc, const RECT& client, const ButtonState&
     bool leftText = (WindowStyleOf(hwnd) & BS_LEFTTEXT) != 0;
     int boxLeft = leftText ? client.right - size : 0;
     int boxTop = (client.bottom - size) / 2;
-    RECT box = Rc(boxLeft, boxTop, boxLeft + size, boxTop + size);
+    RECT box = MakeRect(boxLeft, boxTop, boxLeft + size, boxTop + size);
     if (type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON) {
         PaintRadioMark(dc, box, st);
     } else {
@@ -194,12 +176,12 @@ void PaintGroupBox(HWND hwnd, HDC dc, const RECT& client)
     FillSysColor(dc, client, COLOR_WINDOW);
     TextLayout layout = LayOutText(dc, WindowTextOf(hwnd), 0, true);
     int lineY = layout.lineHeight / 2;
-    FrameSysColor(dc, Rc(0, lineY, client.right, client.bottom), COLOR_WINDOWFRAME);
+    FrameSysColor(dc, MakeRect(0, lineY, client.right, client.bottom), COLOR_WINDOWFRAME);
     if (!layout.lines.empty() && layout.width > 0) {
         TEXTMETRIC tm{};
         GetTextMetrics(dc, &tm);
         int left = tm.tmAveCharWidth;
-        FillSysColor(dc, Rc(left - 2, 0, left + layout.width + 2, layout.lineHeight), COLOR_WINDOW);
+        FillSysColor(dc, MakeRect(left - 2, 0, left + layout.width + 2, layout.lineHeight), COLOR_WINDOW);
         SetTextColor(dc, GetSysColor(IsWindowEnabled(hwnd) ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
         DrawTextLayout(dc, layout, left, client.right, 0, Align::Left);
     }
@@ -238,7 +220,7 @@ void SetHighlight(HWND hwnd, bool on)
     ButtonState& st = StateOf(hwnd);
     if (st.highlighted != on) {
         st.highlighted = on;
-        Redraw(hwnd);
+        RedrawControl(hwnd);
     }
 }
 
@@ -272,7 +254,7 @@ void SetCheck(HWND hwnd, WORD check)
     ButtonState& st = StateOf(hwnd);
     if (st.check != check) {
         st.check = check;
-        Redraw(hwnd);
+        RedrawControl(hwnd);
     }
 }
 
@@ -326,7 +308,7 @@ void ClickButton(HWND button)
     default:
         break;
     }
-    Notify(button, BN_CLICKED);
+    NotifyParent(button, BN_CLICKED);
 }
 
 LRESULT ButtonWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
@@ -347,16 +329,16 @@ LRESULT ButtonWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         return DialogCode(hwnd);
     case WM_SETTEXT: {
         LRESULT r = DefWindowProc(hwnd, message, wParam, lParam);
-        Redraw(hwnd);
+        RedrawControl(hwnd);
         return r;
     }
     case WM_ENABLE:
-        Redraw(hwnd);
+        RedrawControl(hwnd);
         return 0;
     case WM_SETFOCUS:
         StateOf(hwnd).focused = true;
         NoteControlFocus(hwnd);
-        Redraw(hwnd);
+        RedrawControl(hwnd);
         return 0;
     case WM_KILLFOCUS: {
         ButtonState& st = StateOf(hwnd);
@@ -369,7 +351,7 @@ LRESULT ButtonWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             }
         }
         st.highlighted = false;
-        Redraw(hwnd);
+        RedrawControl(hwnd);
         return 0;
     }
     case WM_LBUTTONDOWN:
@@ -442,7 +424,7 @@ LRESULT ButtonWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         DWORD style = (WindowStyleOf(hwnd) & ~0xFFL) | (wParam & 0xFF);
         SetWindowLong(hwnd, GWL_STYLE, static_cast<LONG>(style));
         if (LOWORD(lParam) != 0) {
-            Redraw(hwnd);
+            RedrawControl(hwnd);
         }
         return 0;
     }

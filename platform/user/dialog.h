@@ -75,5 +75,11 @@ char MnemonicOf(const std::string& text);
 // window's would be.
 std::string WindowTextOf(HWND hwnd);
 DWORD WindowStyleOf(HWND hwnd);
+// Tells a control's parent of an event: WM_COMMAND with the control's id, and the control and
+// the notification code in lParam. Nothing when the control has no parent.
+void NotifyParent(HWND control, WORD code);
+// Repaints a control in turn with the rest of the screen, after its parent, whose background
+// would otherwise wipe a control painted ahead of it.
+void RedrawControl(HWND control);
 
 }  // namespace emu::user

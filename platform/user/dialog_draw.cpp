@@ -7,6 +7,12 @@
 
 namespace emu::user {
 
+RECT MakeRect(int left, int top, int right, int bottom)
+{
+    return RECT{static_cast<int16_t>(left), static_cast<int16_t>(top), static_cast<int16_t>(right),
+                static_cast<int16_t>(bottom)};
+}
+
 void FillSysColor(HDC dc, const RECT& rect, int colorIndex)
 {
     if (rect.right > rect.left && rect.bottom > rect.top) {

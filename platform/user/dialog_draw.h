@@ -10,6 +10,9 @@
 
 namespace emu::user {
 
+// A RECT from host integers (each taken to 16 bits).
+RECT MakeRect(int left, int top, int right, int bottom);
+
 void FillSysColor(HDC dc, const RECT& rect, int colorIndex);
 // A one-pixel frame of a system colour just inside the rectangle.
 void FrameSysColor(HDC dc, const RECT& rect, int colorIndex);

@@ -29,6 +29,16 @@ std::string WindowTextOf(HWND hwnd)
 
 DWORD WindowStyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)); }
 
+void NotifyParent(HWND control, WORD code)
+{
+    HWND parent = GetParent(control);
+    if (parent != 0) {
+        SendMessage(parent, WM_COMMAND, static_cast<WPARAM>(GetDlgCtrlID(control)), MAKELONG(control, code));
+    }
+}
+
+void RedrawControl(HWND control) { InvalidateRect(control, nullptr, FALSE); }
+
 // Reads a decimal number as GetDlgItemInt does; false when the text is none.
 bool ParseDialogNumber(const std::string& text, bool isSigned, UINT& value)
 {

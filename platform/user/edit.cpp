@@ -134,33 +134,21 @@ void KeepCaretVisible(HWND hwnd)
     }
 }
 
-// The new look is painted in turn with the rest of the screen, after the parent, whose
-// background would otherwise wipe a control painted ahead of it.
-void Redraw(HWND hwnd) { InvalidateRect(hwnd, nullptr, FALSE); }
-
-void Notify(HWND hwnd, WORD code)
-{
-    HWND parent = GetParent(hwnd);
-    if (parent != 0) {
-        SendMessage(parent, WM_COMMAND, static_cast<WPARAM>(GetDlgCtrlID(hwnd)), MAKELONG(hwnd, code));
-    }
-}
-
 void TextChanged(HWND hwnd)
 {
     KeepCaretVisible(hwnd);
-    Notify(hwnd, EN_UPDATE);
+    NotifyParent(hwnd, EN_UPDATE);
     if (!IsWindow(hwnd)) {
         return;
     }
-    Redraw(hwnd);
-    Notify(hwnd, EN_CHANGE);
+    RedrawControl(hwnd);
+    NotifyParent(hwnd, EN_CHANGE);
 }
 
 void SelectionChanged(HWND hwnd)
 {
     KeepCaretVisible(hwnd);
-    Redraw(hwnd);
+    RedrawControl(hwnd);
 }
 
 // Replaces the selection with `insert` (typing or deleting); false when the limit refuses it.
@@ -352,7 +340,7 @@ void Char(HWND hwnd, BYTE ch)
     }
     if (!ReplaceSelection(hwnd, std::string(1, c))) {
         MessageBeep(0);
-        Notify(hwnd, EN_MAXTEXT);
+        NotifyParent(hwnd, EN_MAXTEXT);
         return;
     }
     TextChanged(hwnd);
@@ -403,13 +391,13 @@ LRESULT EditWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         KeepCaretVisible(hwnd);
         break;
     case WM_ENABLE:
-        Redraw(hwnd);
+        RedrawControl(hwnd);
         return 0;
     case WM_SETFOCUS:
         StateOf(hwnd).focused = true;
         NoteControlFocus(hwnd);
-        Redraw(hwnd);
-        Notify(hwnd, EN_SETFOCUS);
+        RedrawControl(hwnd);
+        NotifyParent(hwnd, EN_SETFOCUS);
         return 0;
     case WM_KILLFOCUS: {
         EditState& st = StateOf(hwnd);
@@ -420,8 +408,8 @@ LRESULT EditWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
                 ReleaseCapture();
             }
         }
-        Redraw(hwnd);
-        Notify(hwnd, EN_KILLFOCUS);
+        RedrawControl(hwnd);
+        NotifyParent(hwnd, EN_KILLFOCUS);
         return 0;
     }
     case WM_LBUTTONDOWN:

@@ -57,12 +57,6 @@ LPCSTR IconFor(UINT style)
     }
 }
 
-RECT Rc(int left, int top, int right, int bottom)
-{
-    return RECT{static_cast<int16_t>(left), static_cast<int16_t>(top), static_cast<int16_t>(right),
-                static_cast<int16_t>(bottom)};
-}
-
 // Where everything goes, in the box's client coordinates.
 struct Layout {
     RECT icon{};
@@ -111,9 +105,9 @@ Layout LayOut(const std::string& text, const std::string& caption, const std::ve
     int top = marginY;
     int contentH = std::max(textH, iconH);
     int textLeft = marginX + (hasIcon ? iconW + marginX : 0);
-    out.icon = Rc(marginX, top + (contentH - iconH) / 2, marginX + iconW, top + (contentH - iconH) / 2 + iconH);
+    out.icon = MakeRect(marginX, top + (contentH - iconH) / 2, marginX + iconW, top + (contentH - iconH) / 2 + iconH);
     int textTop = top + (contentH - textH) / 2;
-    out.text = Rc(textLeft, textTop, textLeft + textW, textTop + textH);
+    out.text = MakeRect(textLeft, textTop, textLeft + textW, textTop + textH);
 
     int buttonW = std::max(units.cx * 8, labelWidth + units.cx * 3);
     int buttonH = units.cy * 3 / 2 + 2;
@@ -125,7 +119,7 @@ Layout LayOut(const std::string& text, const std::string& caption, const std::ve
     int rowLeft = (out.clientWidth - rowW) / 2;
     for (size_t i = 0; i < buttons.size(); ++i) {
         int left = rowLeft + static_cast<int>(i) * (buttonW + gap);
-        out.buttons.push_back(Rc(left, rowTop, left + buttonW, rowTop + buttonH));
+        out.buttons.push_back(MakeRect(left, rowTop, left + buttonW, rowTop + buttonH));
     }
     out.clientHeight = rowTop + buttonH + marginY;
     return out;
@@ -283,7 +277,7 @@ int16_t MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style)
     // Centred on the screen, the frame around the client area the contents need.
     int screenW = GetSystemMetrics(SM_CXSCREEN);
     int screenH = GetSystemMetrics(SM_CYSCREEN);
-    RECT client = Rc(0, 0, run->layout.clientWidth, run->layout.clientHeight);
+    RECT client = MakeRect(0, 0, run->layout.clientWidth, run->layout.clientHeight);
     RECT frame = WindowRectForClient(dialog, client);
     int width = frame.right - frame.left;
     int height = frame.bottom - frame.top;
