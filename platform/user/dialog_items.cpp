@@ -1,7 +1,8 @@
 // The dialog item calls: finding a dialog's controls by id and reading and setting their text,
 // numbers and check marks. Numbers are decimal: GetDlgItemInt takes blanks around the digits,
 // a minus sign only when asked for a signed number, and refuses anything else, and anything out
-// of the 16-bit range, with 0 and *translated = FALSE.
+// of the 16-bit range, with 0 and *translated = FALSE. Also what the controls share: a window's
+// text and style, the notification to the parent, the redraw.
 #include <algorithm>
 #include <cstdio>
 #include <string>
