@@ -115,6 +115,7 @@ struct DesktopWindow::Impl {
     CursorPoint shownCursor{-1, -1};
     bool cursorShown = false;
     bool exposed = true;
+    bool buttonHeld = false;  // a button went down on the desktop and is not up yet
 
     std::unique_ptr<SdlWindow> second;
     std::unique_ptr<Framebuffer> secondPicture;
@@ -167,6 +168,16 @@ std::unique_ptr<DesktopWindow> DesktopWindow::Open(const DesktopOptions& options
     std::unique_ptr<DesktopWindow> desktop(new DesktopWindow(std::move(impl)));
     desktop->scale_ = scale;
     return desktop;
+}
+
+// Where the host's pointer is, in the desktop's pixels (false when SDL cannot tell).
+static bool PointerInMain(SDL_Window* main, int& x, int& y, int scale) {
+    int gx = 0, gy = 0, wx = 0, wy = 0;
+    SDL_GetGlobalMouseState(&gx, &gy);
+    SDL_GetWindowPosition(main, &wx, &wy);
+    x = (gx - wx) / std::max(scale, 1);
+    y = (gy - wy) / std::max(scale, 1);
+    return true;
 }
 
 // Puts the second screen beside the desktop window (or below it) when the host's screen has room for
@@ -286,20 +297,31 @@ bool DesktopWindow::next(InputEvent& event, bool wait) {
                 }
                 break;
             case SDL_MOUSEMOTION:
-                if (e.motion.windowID != mainId) break;
+                if (e.motion.windowID != mainId) {
+                    // A drag that left the desktop (over the monochrome screen, say) still
+                    // belongs to it, as a captured mouse does.
+                    if (!d.buttonHeld || !PointerInMain(d.main.window, event.x, event.y, scale_)) break;
+                } else {
+                    event.x = e.motion.x / scale_;
+                    event.y = e.motion.y / scale_;
+                }
                 event.kind = InputKind::MouseMove;
-                event.x = e.motion.x / scale_;
-                event.y = e.motion.y / scale_;
                 SetCursorPosition(event.x, event.y);
                 return true;
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP:
-                if (e.button.windowID != mainId) break;
                 if (e.button.button != SDL_BUTTON_LEFT && e.button.button != SDL_BUTTON_RIGHT) break;
+                if (e.button.windowID != mainId) {
+                    // A button pressed on the desktop may be released over another window.
+                    if (e.type != SDL_MOUSEBUTTONUP || !d.buttonHeld) break;
+                    PointerInMain(d.main.window, event.x, event.y, scale_);
+                } else {
+                    event.x = e.button.x / scale_;
+                    event.y = e.button.y / scale_;
+                }
+                d.buttonHeld = e.type == SDL_MOUSEBUTTONDOWN;
                 event.kind = e.type == SDL_MOUSEBUTTONDOWN ? InputKind::ButtonDown : InputKind::ButtonUp;
                 event.button = e.button.button == SDL_BUTTON_LEFT ? MouseButton::Left : MouseButton::Right;
-                event.x = e.button.x / scale_;
-                event.y = e.button.y / scale_;
                 SetCursorPosition(event.x, event.y);
                 return true;
             case SDL_KEYDOWN:
