@@ -342,6 +342,9 @@ bool DesktopWindow::next(InputEvent& event, bool wait) {
                     InputEvent typed = event;
                     typed.character = UnicodeToAnsi(c);
                     if (typed.character == 0) continue;  // not in the code page
+                    // Plain ASCII comes with its key, and TranslateMessage makes the character
+                    // from that; only what no key of the layout gives (é, ü, ...) comes as text.
+                    if (typed.character >= 0x20 && typed.character < 0x7F) continue;
                     if (first) {
                         firstEvent = typed;
                         first = false;

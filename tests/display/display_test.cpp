@@ -160,7 +160,9 @@ TEST(Desktop, OpensWhereADisplayExistsAndFailsCleanlyElsewhere) {
     SDL_Event text{};
     text.type = SDL_TEXTINPUT;
     text.text.windowID = desktop->hostWindowId();
-    SDL_strlcpy(text.text.text, "\xC3\xA9x", sizeof text.text.text);
+    // é, x, ü: plain ASCII comes with its key (TranslateMessage makes its character), so only é and
+    // ü come as typed text.
+    SDL_strlcpy(text.text.text, "\xC3\xA9x\xC3\xBC", sizeof text.text.text);
     SDL_PushEvent(&text);
     SDL_Event quit{};
     quit.type = SDL_QUIT;
@@ -179,7 +181,7 @@ TEST(Desktop, OpensWhereADisplayExistsAndFailsCleanlyElsewhere) {
     EXPECT_EQ(events[2].kind, InputKind::Char);
     EXPECT_EQ(events[2].character, 0xE9);
     EXPECT_EQ(events[3].kind, InputKind::Char);
-    EXPECT_EQ(events[3].character, 'x');
+    EXPECT_EQ(events[3].character, 0xFC);
     EXPECT_EQ(events[4].kind, InputKind::Quit);
     desktop->setIdleTimeout(0);
     EXPECT_FALSE(desktop->next(got, true));  // timeout 0: nothing more now
