@@ -3,6 +3,8 @@
 // quit message, input, then WM_PAINT for windows that wait for it.
 #include <algorithm>
 
+#include "platform/kernel/scheduler.h"
+#include "platform/user/taskswitch.h"
 #include "platform/user/window.h"
 
 namespace emu::user {
@@ -58,6 +60,14 @@ bool NextRawInput(display::InputEvent& event, bool wait)
         if (!s.injected.empty()) {
             event = s.injected.front();
             s.injected.pop_front();
+        } else if (kernel::Multitasking() && !kernel::OnInputThread()) {
+            // The input source belongs to the input thread: another thread only takes what it
+            // has queued, and waits for it to queue more.
+            if (!wait || s.inputEnded) {
+                return false;
+            }
+            WaitForRawInput();
+            continue;
         } else {
             display::InputSource* source = display::CurrentInputSource();
             bool got = source != nullptr && !s.inputEnded && source->next(event, false);
@@ -151,7 +161,7 @@ bool Retrieve(MSG& out, HWND filter, UINT first, UINT last, bool remove, bool wa
             return true;
         }
         display::InputEvent event;
-        if (NextRawInput(event, false)) {
+        if (MayTakeRawInput(task) && NextRawInput(event, false)) {
             ProcessRawInput(event);
             continue;
         }
@@ -168,6 +178,11 @@ bool Retrieve(MSG& out, HWND filter, UINT first, UINT last, bool remove, bool wa
         }
         if (!wait) {
             return false;
+        }
+        if (kernel::Multitasking()) {
+            // Other tasks run, or the system waits for input, until there is something for us.
+            WaitForMessages(task, filter, first, last);
+            continue;
         }
         if (NextRawInput(event, true)) {
             ProcessRawInput(event);
@@ -309,6 +324,9 @@ LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     if (w == nullptr) {
         return 0;
     }
+    if (emu::kernel::Multitasking() && RunsOnOtherThread(*w)) {
+        return SendToOtherTask(hwnd, message, wParam, lParam);
+    }
     return CallProc(w->proc, hwnd, message, wParam, lParam);
 }
 
@@ -343,6 +361,5 @@ LONG GetMessageTime() { return static_cast<LONG>(S().lastMessage.time); }
 
 DWORD GetTickCount() { return emu::display::Now(); }
 
-// One task runs at a time and sends between windows are direct calls, so no send comes from
-// another task.
-BOOL InSendMessage() { return FALSE; }
+// True while the window procedure answers a message that another task's thread sent.
+BOOL InSendMessage() { return InInterTaskSend() ? TRUE : FALSE; }

@@ -137,7 +137,11 @@ void Answer(PendingSend& send, HTASK me)
         ~Done()
         {
             send.done = true;
-            --sends().serving[task];
+            // A task that ended meanwhile (a fault in the procedure) is forgotten already.
+            auto it = sends().serving.find(task);
+            if (it != sends().serving.end() && --it->second <= 0) {
+                sends().serving.erase(it);
+            }
         }
     } done{send, me};
     ++sends().serving[me];
@@ -279,8 +283,9 @@ void WaitForRawInput()
         explicit Reading(HTASK t) : task(t) { ++sends().rawReaders[task]; }
         ~Reading()
         {
-            if (--sends().rawReaders[task] <= 0) {
-                sends().rawReaders.erase(task);
+            auto it = sends().rawReaders.find(task);
+            if (it != sends().rawReaders.end() && --it->second <= 0) {
+                sends().rawReaders.erase(it);
             }
         }
     } reading(me);
