@@ -47,6 +47,10 @@ void Restore(Client& c, HWND child);
 void Destroy(Client& c, HWND child);
 void Next(Client& c, HWND from, bool previous);
 
+// The frame's caption while a child is maximised: the frame's own title and the child's in
+// brackets, "Frame - [Child]", as Windows 3.1 joins them.
+void ShowJoinedTitle(Client& c);
+
 // The "&Window" popup's list of children, rebuilt from the records.
 void ListChildren(Client& c);
 void UnlistChildren(Client& c);

@@ -56,18 +56,14 @@ void NotifyZoom(Client& c, HWND except, WPARAM notice)
     }
 }
 
-// The frame's caption and menu bar while a child is maximised: "Frame - Child", and the child's
-// system menu box and restore button in the bar.
+// The frame's caption and menu bar while a child is maximised: "Frame - [Child]", and the
+// child's system menu box and restore button in the bar.
 void JoinFrame(Client& c)
 {
     if (c.maximized == 0 || c.frame == 0) {
         return;
     }
-    char child[256] = "";
-    GetWindowText(c.maximized, child, sizeof child);
-    c.changingFrameTitle = true;
-    SetWindowText(c.frame, (c.frameTitle + " - " + child).c_str());
-    c.changingFrameTitle = false;
+    ShowJoinedTitle(c);
     HMENU bar = GetMenu(c.frame);
     if (bar != 0 && c.barWithChildItems != bar) {
         HMENU sys = GetSystemMenu(c.maximized, FALSE);
@@ -256,7 +252,12 @@ LRESULT CALLBACK ClientProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
         return 0;
     case WM_MDIMAXIMIZE:
         if (IsChildOf(*c, static_cast<HWND>(wParam))) {
-            Maximize(*c, static_cast<HWND>(wParam));
+            // As the maximise button does: the maximised child is the active one, on top.
+            HWND child = static_cast<HWND>(wParam);
+            Maximize(*c, child);
+            if ((c = Find(hwnd)) != nullptr && IsWindow(child)) {
+                Activate(*c, child);
+            }
         }
         return 0;
     case WM_MDIRESTORE:
@@ -306,6 +307,20 @@ Client* Find(HWND client)
     return it == all.end() ? nullptr : &it->second;
 }
 
+void ShowJoinedTitle(Client& c)
+{
+    if (c.maximized == 0 || c.frame == 0) {
+        return;
+    }
+    char child[256] = "";
+    GetWindowText(c.maximized, child, sizeof child);
+    c.changingFrameTitle = true;
+    SetWindowText(c.frame, (c.frameTitle + " - [" + child + "]").c_str());
+    if (Client* again = Find(c.client)) {
+        again->changingFrameTitle = false;
+    }
+}
+
 bool IsShown(HWND child) { return (static_cast<DWORD>(GetWindowLong(child, GWL_STYLE)) & WS_VISIBLE) != 0; }
 
 Client* ClientOfChild(HWND child)
@@ -320,6 +335,11 @@ void Activate(Client& c, HWND child)
     HWND client = c.client;
     HWND old = c.active;
     if (old == child) {
+        // Activating the active child again (restoring it from its icon, say) still brings it
+        // forward: the arrangements in between may have put other children over it.
+        if (child != 0 && IsWindow(child)) {
+            SetWindowPos(child, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        }
         if (child != 0 && GetActiveWindow() == TopLevelOf(client) && !IsIconic(child)) {
             SetFocus(child);
         }
@@ -418,6 +438,10 @@ void Restore(Client& c, HWND child)
 {
     HWND client = c.client;
     if (IsIconic(child)) {
+        Window* w = FindNonDesktop(child);
+        if (w != nullptr && w->restoreMaximized && c.maximized != 0 && c.maximized != child) {
+            Unmaximize(c);  // one maximised child at a time
+        }
         DropIconTitle(c, child);
         ShowWindow(child, SW_SHOWNOACTIVATE);
         if (IsZoomed(child)) {

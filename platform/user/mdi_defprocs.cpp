@@ -85,11 +85,7 @@ LRESULT DefFrameProc(HWND hwnd, HWND client, UINT message, WPARAM wParam, LPARAM
                 c->frameTitle = lParam != 0 ? ReadFarString(static_cast<FARPTR>(lParam)) : "";
                 LRESULT r = DefWindowProc(hwnd, message, wParam, lParam);
                 if (mdi::Client* again = mdi::Find(client)) {
-                    char child[256] = "";
-                    GetWindowText(again->maximized, child, sizeof child);
-                    again->changingFrameTitle = true;
-                    SetWindowText(hwnd, (again->frameTitle + " - " + child).c_str());
-                    again->changingFrameTitle = false;
+                    mdi::ShowJoinedTitle(*again);
                 }
                 return r;
             }
@@ -164,14 +160,10 @@ LRESULT DefMDIChildProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         LRESULT r = DefWindowProc(hwnd, message, wParam, lParam);
         if ((c = mdi::ClientOfChild(hwnd)) != nullptr) {
             mdi::ListChildren(*c);
-            if (c->maximized == hwnd && c->frame != 0) {
-                char child[256] = "";
-                GetWindowText(hwnd, child, sizeof child);
-                c->changingFrameTitle = true;
-                SetWindowText(c->frame, (c->frameTitle + " - " + child).c_str());
-                c->changingFrameTitle = false;
+            if (c->maximized == hwnd) {
+                mdi::ShowJoinedTitle(*c);
             }
-            if (c->titles.count(hwnd) != 0) {
+            if ((c = mdi::ClientOfChild(hwnd)) != nullptr && c->titles.count(hwnd) != 0) {
                 mdi::PlaceIconTitle(*c, hwnd);
             }
         }

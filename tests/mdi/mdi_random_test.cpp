@@ -176,7 +176,7 @@ protected:
         }
         HWND active = Active();
         if (active != 0 && IsZoomed(active)) {
-            EXPECT_EQ(Title(frame), "Frame - " + Title(active)) << round;
+            EXPECT_EQ(Title(frame), "Frame - [" + Title(active) + "]") << round;
         } else {
             EXPECT_EQ(Title(frame), "Frame") << round;
         }

@@ -318,7 +318,7 @@ TEST_F(MdiTest, MaximisedChildJoinsTheFrameAndSurvivesANewMenu)
     int items = GetMenuItemCount(bar);
     SendMessage(client, WM_MDIMAXIMIZE, b, 0);
     ASSERT_TRUE(IsZoomed(b));
-    EXPECT_EQ(Title(frame), "Frame - B");
+    EXPECT_EQ(Title(frame), "Frame - [B]");
     EXPECT_EQ(HIWORD(SendMessage(client, WM_MDIGETACTIVE, 0, 0)), 1);
     // Its client area covers the MDI client's exactly.
     RECT area, inner;
@@ -342,7 +342,7 @@ TEST_F(MdiTest, MaximisedChildJoinsTheFrameAndSurvivesANewMenu)
     SendMessage(client, WM_MDIACTIVATE, a, 0);
     EXPECT_TRUE(IsZoomed(a));
     EXPECT_FALSE(IsZoomed(b));
-    EXPECT_EQ(Title(frame), "Frame - A");
+    EXPECT_EQ(Title(frame), "Frame - [A]");
     ASSERT_EQ(GetMenuItemCount(bar), items + 2);
     EXPECT_EQ(GetSubMenu(bar, 0), GetSystemMenu(a, FALSE));
 
@@ -382,7 +382,7 @@ TEST_F(MdiTest, ClosingAMaximisedChildMaximisesTheNext)
     SendMessage(client, WM_MDIDESTROY, b, 0);
     EXPECT_EQ(Active(), a);
     EXPECT_TRUE(IsZoomed(a));
-    EXPECT_EQ(Title(frame), "Frame - A");
+    EXPECT_EQ(Title(frame), "Frame - [A]");
     EXPECT_EQ(GetMenuItemCount(bar), items);
     EXPECT_EQ(GetSubMenu(bar, 0), GetSystemMenu(a, FALSE));
     SendMessage(client, WM_MDIDESTROY, a, 0);
@@ -620,22 +620,59 @@ TEST_F(MdiTest, CreateStylesAndANewChildBesideAMaximisedOne)
     HWND big = NewChild("Big", CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, WS_MAXIMIZE);
     ASSERT_NE(big, 0);
     EXPECT_TRUE(IsZoomed(big));
-    EXPECT_EQ(Title(frame), "Frame - Big");
+    EXPECT_EQ(Title(frame), "Frame - [Big]");
     // A child made while one is maximised comes up maximised in its place.
     HWND next = NewChild("Next");
     EXPECT_TRUE(IsZoomed(next));
     EXPECT_FALSE(IsZoomed(big));
     EXPECT_EQ(Active(), next);
-    EXPECT_EQ(Title(frame), "Frame - Next");
+    EXPECT_EQ(Title(frame), "Frame - [Next]");
     // Retitled, the maximised child renames the frame's caption and its popup entry.
     SetWindowText(next, "Renamed");
-    EXPECT_EQ(Title(frame), "Frame - Renamed");
+    EXPECT_EQ(Title(frame), "Frame - [Renamed]");
     EXPECT_EQ(ListedChildren().back(), "&3 Renamed");
     // The program retitles its frame: the child's part stays.
     SetWindowText(frame, "Program");
-    EXPECT_EQ(Title(frame), "Program - Renamed");
+    EXPECT_EQ(Title(frame), "Program - [Renamed]");
     SendMessage(client, WM_MDIRESTORE, next, 0);
     EXPECT_EQ(Title(frame), "Program");
+}
+
+}  // namespace
+}  // namespace mditest
+
+namespace mditest {
+namespace {
+
+// The joined caption as the screen shows it: the run of caption-text pixels between the system
+// menu box and the buttons is as wide as "Frame - [B]" is in the system font.
+TEST_F(MdiTest, MaximisedChildsTitleIsDrawnInTheFramesCaptionInBrackets)
+{
+    NewChild("A");
+    HWND b = NewChild("B");
+    SendMessage(client, WM_MDIMAXIMIZE, b, 0);
+    Run();
+    ASSERT_EQ(Title(frame), "Frame - [B]");
+    RECT r;
+    GetWindowRect(frame, &r);
+    int border = GetSystemMetrics(SM_CXFRAME), box = GetSystemMetrics(SM_CYCAPTION);
+    COLORREF text = GetSysColor(COLOR_CAPTIONTEXT);
+    int first = -1, last = -1;
+    for (int y = r.top + border; y < r.top + border + box - 1; ++y) {
+        for (int x = r.left + border + box; x < r.right - border - 2 * box; ++x) {
+            if (emu::ScreenPixel(x, y) == text) {
+                first = first < 0 ? x : std::min(first, x);
+                last = std::max(last, x);
+            }
+        }
+    }
+    ASSERT_GE(first, 0) << "no caption text on the screen";
+    HDC dc = GetDC(frame);
+    int joined = LOWORD(GetTextExtent(dc, "Frame - [B]", 11));
+    int plain = LOWORD(GetTextExtent(dc, "Frame - B", 9));
+    ReleaseDC(frame, dc);
+    ASSERT_GT(joined - plain, 4);
+    EXPECT_NEAR(last - first + 1, joined, 2);
 }
 
 }  // namespace

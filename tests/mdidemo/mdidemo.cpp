@@ -327,7 +327,7 @@ int Check()
     DoubleClick(Part(active, HTCAPTION));
     Pump();
     Expect(IsZoomed(active) != 0, "a double click on the caption maximises");
-    Expect(Title(g_frame) == "MDI Demo - " + Title(active), "the frame's caption names the document");
+    Expect(Title(g_frame) == "MDI Demo - [" + Title(active) + "]", "the frame's caption names the document");
     HMENU bar = GetMenu(g_frame);
     Expect(GetMenuItemCount(bar) == 4 && GetMenuItemID(bar, 3) == SC_RESTORE, "the restore button is in the bar");
     POINT restore = BarItem(3);
