@@ -199,4 +199,114 @@ TEST_F(MessageBoxTest, AFaultInATaskShowsTheApplicationErrorBox)
     EXPECT_NE(p.icon.right, 0);
 }
 
+// The icon of the open message box as the screen shows it, row by row.
+using IconPicture = std::vector<std::vector<COLORREF>>;
+IconPicture IconOnScreen(HWND box)
+{
+    IconPicture picture;
+    for (HWND c = GetWindow(box, GW_CHILD); c != 0; c = GetWindow(c, GW_HWNDNEXT)) {
+        if ((GetWindowLong(c, GWL_STYLE) & 0x0F) != SS_ICON) {
+            continue;
+        }
+        RECT r{};
+        GetWindowRect(c, &r);
+        for (int y = r.top; y < r.bottom; ++y) {
+            picture.emplace_back();
+            for (int x = r.left; x < r.right; ++x) {
+                picture.back().push_back(emu::ScreenPixel(x, y));
+            }
+        }
+    }
+    return picture;
+}
+
+double Share(const IconPicture& picture, COLORREF colour)
+{
+    int n = 0, all = 0;
+    for (const auto& row : picture) {
+        for (COLORREF c : row) {
+            n += c == colour ? 1 : 0;
+            ++all;
+        }
+    }
+    return all == 0 ? 0 : static_cast<double>(n) / all;
+}
+
+constexpr COLORREF kRed = RGB(255, 0, 0), kWhite = RGB(255, 255, 255), kBlack = RGB(0, 0, 0);
+
+TEST_F(MessageBoxTest, TheStopIconIsARedOctagonWithStopOnIt)
+{
+    IconPicture icon;
+    Script({[&] {
+        icon = IconOnScreen(GetActiveWindow());
+        emu::InjectKeyStroke(VK_RETURN);
+    }});
+    MessageBox(0, "Cannot Free Heap", "Error", MB_ICONSTOP);
+    const int size = GetSystemMetrics(SM_CXICON);
+    ASSERT_EQ(icon.size(), static_cast<size_t>(size));
+    const COLORREF ground = icon[0][0];  // the corners are cut off: the box shows through
+    EXPECT_EQ(icon[0][size - 1], ground);
+    EXPECT_EQ(icon[size - 1][0], ground);
+    EXPECT_GT(Share(icon, kRed), 0.45);
+    // The outline: flat sides along all four edges of the icon, joined by straight 45-degree
+    // cuts (the leftmost pixel of the sign moves by at most one from row to row).
+    int previous = -1;
+    for (int y = 0; y < size; ++y) {
+        int left = 0;
+        while (left < size && icon[y][left] == ground) {
+            ++left;
+        }
+        ASSERT_LT(left, size) << "row " << y << " of the sign is empty";
+        EXPECT_EQ(icon[y][left], kBlack) << "row " << y;
+        if (previous >= 0) {
+            EXPECT_LE(std::abs(left - previous), 1) << "row " << y;
+        }
+        previous = left;
+    }
+    for (COLORREF edge : {icon[0][size / 2], icon[size - 1][size / 2], icon[size / 2][0], icon[size / 2][size - 1]}) {
+        EXPECT_EQ(edge, kBlack) << "the flat sides lie on the icon's edges";
+    }
+    // "STOP": across the middle rows, the white of the letters falls into four columns of
+    // letters with red between them.
+    int letters = 0;
+    bool inLetter = false;
+    for (int x = 4; x < size - 4; ++x) {
+        bool white = false;
+        for (int y = size / 2 - 4; y <= size / 2 + 4; ++y) {
+            white = white || icon[y][x] == kWhite;
+        }
+        letters += white && !inLetter ? 1 : 0;
+        inLetter = white;
+    }
+    EXPECT_EQ(letters, 4);
+}
+
+// The other three, as Windows 3.1 drew them: a round badge with its mark in the middle.
+TEST_F(MessageBoxTest, TheOtherIconsAreRoundBadgesInTheirColours)
+{
+    struct Case {
+        UINT style;
+        COLORREF ground, mark;
+    };
+    const Case cases[] = {
+        {MB_ICONEXCLAMATION, RGB(255, 255, 0), kBlack},  // a black exclamation mark on yellow
+        {MB_ICONQUESTION, RGB(0, 255, 0), kWhite},       // a white question mark on green
+        {MB_ICONASTERISK, RGB(0, 0, 255), kWhite},       // a white "i" on blue
+    };
+    for (const Case& c : cases) {
+        IconPicture icon;
+        Script({[&] {
+            icon = IconOnScreen(GetActiveWindow());
+            emu::InjectKeyStroke(VK_RETURN);
+        }});
+        MessageBox(0, "Text", "Box", c.style);
+        ASSERT_FALSE(icon.empty()) << std::hex << c.style;
+        const int size = static_cast<int>(icon.size());
+        EXPECT_GT(Share(icon, c.ground), 0.4) << std::hex << c.style;
+        EXPECT_GT(Share(icon, c.mark), 0.03) << std::hex << c.style;
+        EXPECT_EQ(icon[size / 2][size / 2], c.mark) << std::hex << c.style;
+        EXPECT_EQ(icon[1][1], icon[0][0]) << "round: the corners show the box, " << std::hex << c.style;
+    }
+}
+
 }  // namespace

@@ -47,6 +47,14 @@ struct Canvas {
             for (int x = 0; x < kSize; ++x)
                 if (std::hypot(x + 0.5 - cx, y + 0.5 - cy) <= r) Set(x, y, c);
     }
+    // A regular octagon with flat sides `a` from the centre (its apothem).
+    void Octagon(double cx, double cy, double a, int c) {
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x) {
+                double dx = std::abs(x + 0.5 - cx), dy = std::abs(y + 0.5 - cy);
+                if (dx <= a && dy <= a && dx + dy <= a * std::sqrt(2.0)) Set(x, y, c);
+            }
+    }
     // Rows of a tiny picture: '#' is `c`, anything else leaves the pixel alone.
     void Glyph(int x0, int y0, const std::vector<std::string>& rows, int c) {
         for (size_t y = 0; y < rows.size(); ++y)
@@ -100,10 +108,21 @@ Canvas Badge(int ground, int ink, const std::vector<std::string>& mark) {
     return c;
 }
 
+// The stop sign of Windows 3.1: a red octagon in a white rim and a black outline, "STOP" on it
+// in white capitals.
 Canvas HandIcon() {
-    Canvas c = Badge(Red, White, {
-        "##      ##", "###    ###", " ###  ### ", "  ######  ", "   ####   ",
-        "   ####   ", "  ######  ", " ###  ### ", "###    ###", "##      ##"});
+    Canvas c;
+    c.Octagon(16, 16, 16, Black);
+    c.Octagon(16, 16, 15, White);
+    c.Octagon(16, 16, 13, Red);
+    c.Glyph(5, 13, {
+        " #### #####  ###  #### ",
+        "#       #   #   # #   #",
+        "#       #   #   # #   #",
+        " ###    #   #   # #### ",
+        "    #   #   #   # #    ",
+        "    #   #   #   # #    ",
+        "####    #    ###  #    "}, White);
     return c;
 }
 
