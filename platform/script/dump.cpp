@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <sstream>
 
 #include "platform/script/dump.h"
 #include "platform/script/script.h"
+#include "platform/user/listbox.h"
 #include "platform/user/menu.h"
 #include "platform/user/menubar.h"
 #include "platform/user/painttext.h"
@@ -227,6 +229,27 @@ void DumpTexts(std::ostringstream& out)
     }
 }
 
+// A list box's items under its line, each with its index; those scrolled out of the box say
+// `hidden`, the selected one `selected`.
+void DumpListBoxItems(std::ostringstream& out, HWND hwnd)
+{
+    std::optional<user::ListBoxView> view = user::InspectListBox(hwnd);
+    if (!view) {
+        return;
+    }
+    for (size_t i = 0; i < view->items.size(); ++i) {
+        int index = static_cast<int>(i);
+        out << "    item " << index << " " << Quote(view->items[i]);
+        if (index == view->selection) {
+            out << " selected";
+        }
+        if (index < view->top || index >= view->top + view->rows) {
+            out << " hidden";
+        }
+        out << "\n";
+    }
+}
+
 void DumpDialogs(std::ostringstream& out)
 {
     out << "== dialogs\n";
@@ -260,6 +283,7 @@ void DumpDialogs(std::ostringstream& out)
                 out << " disabled";
             }
             out << "\n";
+            DumpListBoxItems(out, c);
         }
     }
 }

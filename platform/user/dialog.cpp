@@ -12,6 +12,7 @@
 #include "platform/user/button.h"
 #include "platform/user/dialog_state.h"
 #include "platform/user/edit.h"
+#include "platform/user/listbox.h"
 #include "platform/user/static.h"
 #include "platform/user/window.h"
 
@@ -208,6 +209,7 @@ void RegisterDialogClasses()
         {"Button", ButtonWndProc, CS_DBLCLKS | CS_PARENTDC, 0, IDC_ARROW},
         {"Edit", EditWndProc, CS_DBLCLKS | CS_PARENTDC, 0, IDC_IBEAM},
         {"Static", StaticWndProc, CS_PARENTDC, 0, IDC_ARROW},
+        {"ListBox", ListBoxWndProc, CS_DBLCLKS | CS_PARENTDC, 0, IDC_ARROW},
     };
     for (const Entry& e : entries) {
         WNDCLASS wc{};

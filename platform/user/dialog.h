@@ -14,7 +14,7 @@ namespace emu::user {
 // The class name of dialog windows, as the system names it.
 inline constexpr const char* kDialogClassName = "#32770";
 
-// Registers the dialog class and the control classes "Button", "Edit" and "Static" as system
+// Registers the dialog class and the control classes "Button", "Edit", "Static" and "ListBox" as system
 // classes. USER calls it once for each machine it starts; calling it again changes nothing.
 void RegisterDialogClasses();
 

@@ -267,3 +267,22 @@ TEST(EmittedSource, HoldsEveryResourceAndTheModule) {
 }
 
 }  // namespace
+
+TEST(ResourceCompiler, ListBoxForms) {
+    auto set = Compile(
+        "Pick DIALOG 0, 0, 100, 100\n"
+        "BEGIN\n"
+        "  LISTBOX 20, 1, 2, 30, 40\n"
+        "  LISTBOX 21, 1, 2, 30, 40, LBS_SORT | WS_VSCROLL | NOT LBS_NOTIFY\n"
+        "  CONTROL \"\", 22, \"listbox\", LBS_STANDARD | WS_TABSTOP, 1, 2, 30, 40\n"
+        "END\n");
+    ASSERT_EQ(set.dialogs.size(), 1u);
+    const auto& c = set.dialogs[0].controls;
+    ASSERT_EQ(c.size(), 3u);
+    constexpr DWORD kCV = WS_CHILD | WS_VISIBLE;
+    EXPECT_EQ(c[0].className, "LISTBOX");
+    EXPECT_EQ(c[0].style, kCV | LBS_NOTIFY | WS_BORDER);
+    EXPECT_EQ(c[1].style, kCV | WS_BORDER | LBS_SORT | WS_VSCROLL);
+    EXPECT_EQ(c[2].className, "LISTBOX");
+    EXPECT_EQ(c[2].style, static_cast<DWORD>(kCV | LBS_NOTIFY | LBS_SORT | WS_VSCROLL | WS_BORDER | WS_TABSTOP));
+}
