@@ -180,7 +180,10 @@ void DumpMenus(std::ostringstream& out)
         out << "tracking " << Quote(Title(t.owner));
         user::MenuObject* bar = user::FindMenu(t.bar);
         if (bar != nullptr && t.hot >= 0 && static_cast<size_t>(t.hot) < bar->entries.size()) {
-            out << " bar entry " << Quote(Shown(bar->entries[static_cast<size_t>(t.hot)].text));
+            const user::MenuEntry& e = bar->entries[static_cast<size_t>(t.hot)];
+            out << " bar entry " << Quote((e.flags & MF_BITMAP) ? EntryText(e) : Shown(e.text));
+        } else if (t.systemBoxHot) {
+            out << " system menu box";
         }
         out << "\n";
         for (const user::menubar::OpenPopup& p : t.popups) {

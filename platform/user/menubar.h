@@ -48,6 +48,7 @@ struct TrackingState {
     HWND owner = 0;
     HMENU bar = 0;
     int hot = -1;  // highlighted bar entry, -1 for none
+    bool systemBoxHot = false;  // the owner's system menu box is highlighted (or its menu open)
     std::vector<OpenPopup> popups;
 };
 const TrackingState& Tracking();

@@ -272,6 +272,10 @@ void Install()
     hooks.barHeight = BarHeight;
     hooks.drawBar = DrawBar;
     hooks.track = Track;
+    hooks.systemBoxHot = [](HWND hwnd) {
+        const TrackingState& t = Tracking();
+        return t.active && t.owner == hwnd && t.systemBoxHot;
+    };
     SetMenuBarHooks(std::move(hooks));
     RegisterPopupClass();
 }

@@ -27,6 +27,10 @@ struct Loop {
     HMENU bar = 0;
     HMENU sys = 0;
     int barHot = -1;
+    // The window's system menu box is highlighted in the bar's keyboard mode, its menu not open.
+    bool sysHot = false;
+    // The system menu was opened from the bar's keyboard mode: Esc goes back to its box.
+    bool sysFromBar = false;
     std::vector<Level> levels;
     bool done = false;
     bool chosen = false;
@@ -48,6 +52,7 @@ void Publish(const Loop& l)
     g_tracking.owner = l.owner;
     g_tracking.bar = l.bar;
     g_tracking.hot = l.barHot;
+    g_tracking.systemBoxHot = l.sysHot || (!l.levels.empty() && l.levels.front().system && l.barHot < 0);
     g_tracking.popups.clear();
     for (const Level& v : l.levels) {
         g_tracking.popups.push_back({v.menu, v.window, v.layout.items});
@@ -106,12 +111,23 @@ MenuEntry* EntryOf(HMENU menu, int index)
 bool Selectable(const MenuEntry* e) { return e != nullptr && !e->IsSeparator(); }
 bool Enabled(const MenuEntry* e) { return e != nullptr && !(e->flags & (MF_GRAYED | MF_DISABLED)); }
 
+// The bar's highlight and the system menu box's, as the loop now stands.
+void RepaintFrame(HWND owner, HMENU bar)
+{
+    if (!IsWindow(owner)) {
+        return;
+    }
+    if (bar != 0) {
+        DrawMenuBar(owner);
+    } else {
+        NcPaint(owner);
+    }
+}
+
 void Redraw(Loop& l)
 {
     Publish(l);
-    if (IsWindow(l.owner) && l.bar != 0) {
-        DrawMenuBar(l.owner);
-    }
+    RepaintFrame(l.owner, l.bar);
 }
 
 void CloseLevelsFrom(Loop& l, size_t from)
@@ -191,6 +207,7 @@ void OpenBarItem(Loop& l, int index, bool selectFirst)
 {
     CloseLevelsFrom(l, 0);
     l.barHot = index;
+    l.sysHot = false;
     Redraw(l);
     const MenuEntry* e = EntryOf(l.bar, index);
     if (e == nullptr || !e->IsPopup() || !Enabled(e)) {
@@ -214,7 +231,8 @@ void OpenSystemMenu(Loop& l, bool selectFirst)
     }
     CloseLevelsFrom(l, 0);
     l.barHot = -1;
-    Redraw(l);
+    l.sysHot = false;
+    l.sysFromBar = false;
     UpdateSystemMenuState(l.owner, l.sys);
     std::optional<gdi::Rect> box = SysBoxOnScreen(l);
     gdi::Rect at = box ? *box : WindowRectOnScreen(*FindNonDesktop(l.owner));
@@ -225,6 +243,7 @@ void OpenSystemMenu(Loop& l, bool selectFirst)
         y = at.top - height >= 0 ? at.top - height : at.bottom;
     }
     OpenPopup(l, l.sys, at.left, y, true, 0, selectFirst);
+    Redraw(l);  // the box shows as chosen while its menu is open
 }
 
 void OpenSubmenu(Loop& l, size_t level, bool selectFirst)
@@ -293,44 +312,93 @@ bool ChildSystemMenuInBar(const Loop& l)
 // The system menu, open by itself from the keyboard.
 bool OnSystemMenu(const Loop& l) { return l.barHot < 0 && !l.levels.empty() && l.levels.front().system; }
 
-// Left and Right on the bar. With a popup open, the system menu takes its turn before the first
-// entry and after the last one, as on the bar of Windows 3.1; without, the bar's entries go round.
-void StepBar(Loop& l, int step)
+// A bar entry that the keyboard walks over: a menu name or a maximised child's system menu (the
+// restore button next to it is for the mouse only).
+bool KeyboardStop(const MenuEntry& e)
+{
+    return !e.IsSeparator() && (!(e.flags & MF_BITMAP) || e.IsPopup());
+}
+
+// The bar's first menu name: where Alt and F10 start.
+int FirstMenuName(const Loop& l)
 {
     MenuObject* m = FindMenu(l.bar);
-    if (m == nullptr || m->entries.empty()) {
+    if (m != nullptr) {
+        for (size_t i = 0; i < m->entries.size(); ++i) {
+            if (KeyboardStop(m->entries[i]) && !(m->entries[i].flags & MF_BITMAP)) {
+                return static_cast<int>(i);
+            }
+        }
+    }
+    return FirstSelectable(l.bar, 0, 1);
+}
+
+constexpr int kSystemBox = -1;  // the window's own system menu box among the keyboard's stops
+
+// The keyboard's round over the bar, left to right: a maximised child's system menu, the
+// window's system menu box, then the menu names; Left from the first name goes to the window's
+// box and on to the child's, as on Windows 3.1.
+std::vector<int> KeyboardStops(const Loop& l)
+{
+    std::vector<int> stops;
+    MenuObject* m = FindMenu(l.bar);
+    if (m == nullptr) {
+        return stops;
+    }
+    if (ChildSystemMenuInBar(l)) {
+        stops.push_back(0);
+    }
+    if (l.sys != 0) {
+        stops.push_back(kSystemBox);
+    }
+    for (size_t i = 0; i < m->entries.size(); ++i) {
+        if (KeyboardStop(m->entries[i]) && !(i == 0 && ChildSystemMenuInBar(l))) {
+            stops.push_back(static_cast<int>(i));
+        }
+    }
+    return stops;
+}
+
+// The system menu opened from the bar's keyboard mode (Down or Enter on its box, or an arrow
+// with a popup open): Esc goes back to the box.
+void OpenSystemMenuFromBar(Loop& l)
+{
+    OpenSystemMenu(l, true);
+    l.sysFromBar = true;
+}
+
+// Left and Right on the bar: the next stop of the round. With a popup open, the stop's popup
+// opens in its place; without, the stop is highlighted.
+void StepBar(Loop& l, int step)
+{
+    std::vector<int> stops = KeyboardStops(l);
+    if (stops.empty()) {
         return;
     }
-    int n = static_cast<int>(m->entries.size());
+    int n = static_cast<int>(stops.size());
+    int here = (l.sysHot || OnSystemMenu(l)) ? kSystemBox : l.barHot;
+    auto at = std::find(stops.begin(), stops.end(), here);
+    int next = 0;
+    if (at != stops.end()) {
+        next = stops[static_cast<size_t>((static_cast<int>(at - stops.begin()) + step + n) % n)];
+    } else {
+        // An entry off the round (the restore button, picked with the mouse): the names' ends.
+        next = step > 0 ? FirstMenuName(l) : stops.back();
+    }
     bool reopen = !l.levels.empty();
-    if (OnSystemMenu(l)) {
-        int next = step > 0 ? FirstSelectable(l.bar, 0, 1) : FirstSelectable(l.bar, n - 1, -1);
-        if (next >= 0) {
-            OpenBarItem(l, next, true);
+    if (next == kSystemBox) {
+        if (reopen) {
+            OpenSystemMenuFromBar(l);
+        } else {
+            l.barHot = -1;
+            l.sysHot = true;
+            Redraw(l);
         }
-        return;
-    }
-    int next = -1;
-    for (int i = l.barHot + step; i >= 0 && i < n; i += step) {
-        if (Selectable(&m->entries[static_cast<size_t>(i)])) {
-            next = i;
-            break;
-        }
-    }
-    if (next < 0 && reopen && l.sys != 0) {
-        OpenSystemMenu(l, true);
-        return;
-    }
-    if (next < 0) {
-        next = FirstSelectable(l.bar, l.barHot + step, step);
-    }
-    if (next < 0) {
-        return;
-    }
-    if (reopen) {
+    } else if (reopen) {
         OpenBarItem(l, next, true);
     } else {
         l.barHot = next;
+        l.sysHot = false;
         Redraw(l);
     }
 }
@@ -344,6 +412,10 @@ void Key(Loop& l, WORD vk)
             CloseLevelsFrom(l, l.levels.size() - 1);
         } else if (l.levels.size() == 1 && l.barHot >= 0) {
             CloseLevelsFrom(l, 0);
+            Redraw(l);
+        } else if (l.levels.size() == 1 && OnSystemMenu(l) && l.sysFromBar && l.bar != 0) {
+            CloseLevelsFrom(l, 0);
+            l.sysHot = true;
             Redraw(l);
         } else {
             l.done = true;
@@ -361,12 +433,14 @@ void Key(Loop& l, WORD vk)
             Select(l, *deepest, FirstSelectable(deepest->menu, from, step));
         } else if (vk == VK_DOWN && l.barHot >= 0) {
             OpenBarItem(l, l.barHot, true);
+        } else if (vk == VK_DOWN && l.sysHot) {
+            OpenSystemMenuFromBar(l);
         }
         break;
     case VK_LEFT:
         if (l.levels.size() > 1) {
             CloseLevelsFrom(l, l.levels.size() - 1);
-        } else if (l.bar != 0 && (l.barHot >= 0 || OnSystemMenu(l))) {
+        } else if (l.bar != 0 && (l.barHot >= 0 || l.sysHot || OnSystemMenu(l))) {
             StepBar(l, -1);
         }
         break;
@@ -374,7 +448,7 @@ void Key(Loop& l, WORD vk)
         if (deepest != nullptr && EntryOf(deepest->menu, deepest->hot) != nullptr &&
             EntryOf(deepest->menu, deepest->hot)->IsPopup()) {
             OpenSubmenu(l, l.levels.size() - 1, true);
-        } else if (l.bar != 0 && (l.barHot >= 0 || OnSystemMenu(l))) {
+        } else if (l.bar != 0 && (l.barHot >= 0 || l.sysHot || OnSystemMenu(l))) {
             StepBar(l, 1);
         }
         break;
@@ -388,6 +462,8 @@ void Key(Loop& l, WORD vk)
             } else if (Enabled(e)) {
                 Choose(l, *e, false);
             }
+        } else if (l.sysHot) {
+            OpenSystemMenuFromBar(l);
         }
         break;
     default:
@@ -652,7 +728,7 @@ void Track(HWND hwnd, WPARAM command, LPARAM lParam)
     } else if (ch == ' ' || ch == '-' || (ch == 0 && l.bar == 0)) {
         OpenSystemMenu(l, true);
     } else if (ch == 0) {
-        l.barHot = FirstSelectable(l.bar, 0, 1);
+        l.barHot = FirstMenuName(l);
         Redraw(l);
     } else {
         Char(l, ch);
@@ -660,7 +736,7 @@ void Track(HWND hwnd, WPARAM command, LPARAM lParam)
 
     bool quit = false;
     WPARAM quitCode = 0;
-    while (!l.done && (!l.levels.empty() || l.barHot >= 0)) {
+    while (!l.done && (!l.levels.empty() || l.barHot >= 0 || l.sysHot)) {
         MSG msg;
         if (!GetMessage(&msg, 0, 0, 0)) {
             quit = true;
@@ -703,9 +779,7 @@ void Track(HWND hwnd, WPARAM command, LPARAM lParam)
     CloseLevelsFrom(l, 0);
     g_tracking = TrackingState{};
     g_loop = nullptr;
-    if (IsWindow(hwnd) && l.bar != 0) {
-        DrawMenuBar(hwnd);
-    }
+    RepaintFrame(hwnd, l.bar);
     if (quit) {
         PostQuitMessage(static_cast<int16_t>(quitCode));
     } else if (l.chosen && IsWindow(hwnd)) {

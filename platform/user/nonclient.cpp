@@ -320,6 +320,14 @@ void NcPaint(HWND hwnd)
         int left = f.caption.left, right = f.caption.right;
         if (!f.sysMenuBox.empty()) {
             SystemMenuBox(dc, f.sysMenuBox);
+            const auto& hooks = MenuHooks();
+            if (hooks.systemBoxHot && hooks.systemBoxHot(hwnd)) {
+                // Chosen, the box shows inverted, its dividing line left alone.
+                Rect inside = f.sysMenuBox;
+                inside.right -= 1;
+                RECT box = gdi::ToRECT(inside);
+                InvertRect(dc, &box);
+            }
             left = f.sysMenuBox.right;
         }
         if (!f.maxBox.empty()) {

@@ -212,6 +212,9 @@ struct MenuBarHooks {
     std::function<void(HMENU menu)> destroyMenu;
     // Loads a class menu; unset means LoadMenu.
     std::function<HMENU(HINSTANCE instance, LPCSTR name)> loadMenu;
+    // Whether the window's system menu box shows as chosen (highlighted from the keyboard, or
+    // its menu open); unset means never.
+    std::function<bool(HWND hwnd)> systemBoxHot;
 };
 void SetMenuBarHooks(MenuBarHooks hooks);
 const MenuBarHooks& MenuHooks();

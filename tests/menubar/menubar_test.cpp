@@ -102,8 +102,9 @@ TEST_F(MenuBarTest, BarLaysOutInOneLineAndWrapsWhenNarrow)
     EXPECT_EQ(cc.bottom, fc.bottom) << "the MDI client follows";
 }
 
-constexpr int kSystem = -1;  // the system menu is open instead of a bar entry's popup
-constexpr int kEnded = -2;   // the loop has ended
+constexpr int kSystem = -1;     // the system menu is open instead of a bar entry's popup
+constexpr int kEnded = -2;      // the loop has ended
+constexpr int kSystemBox = -3;  // the system menu box is highlighted, its menu not open
 
 struct KeyRow {
     const char* what;
@@ -117,8 +118,14 @@ TEST_F(MenuBarTest, KeyboardWalksTheBarAndThePopups)
     auto key = [](WORD vk) { return [vk] { emu::InjectKeyStroke(vk); }; };
     const std::vector<KeyRow> rows = {
         {"Right", key(VK_RIGHT), 1, 0},
-        {"Right wraps", key(VK_RIGHT), 0, 0},
-        {"Left wraps", key(VK_LEFT), 1, 0},
+        {"Right from the last entry goes to the system menu box", key(VK_RIGHT), kSystemBox, 0},
+        {"Right from the box goes to the first entry", key(VK_RIGHT), 0, 0},
+        {"Left from the first entry goes to the box", key(VK_LEFT), kSystemBox, 0},
+        {"Down on the box opens the system menu", key(VK_DOWN), kSystem, 1},
+        {"Esc goes back to the box", key(VK_ESCAPE), kSystemBox, 0},
+        {"Enter on the box opens the system menu", key(VK_RETURN), kSystem, 1},
+        {"Esc", key(VK_ESCAPE), kSystemBox, 0},
+        {"Left from the box goes to the last entry", key(VK_LEFT), 1, 0},
         {"Left", key(VK_LEFT), 0, 0},
         {"Down opens", key(VK_DOWN), 0, 1},
         {"Down", key(VK_DOWN), 0, 1},
@@ -152,7 +159,8 @@ TEST_F(MenuBarTest, KeyboardWalksTheBarAndThePopups)
                 return;
             }
             EXPECT_TRUE(t.active) << row->what;
-            EXPECT_EQ(t.hot, row->barHot) << row->what;
+            EXPECT_EQ(t.systemBoxHot, row->barHot == kSystemBox || row->barHot == kSystem) << row->what;
+            EXPECT_EQ(t.hot, row->barHot == kSystemBox ? -1 : row->barHot) << row->what;
             ASSERT_EQ(static_cast<int>(t.popups.size()), row->popups) << row->what;
             if (row->popups > 0) {
                 bool system = t.popups[0].menu == GetSystemMenu(frame, FALSE);
@@ -175,6 +183,104 @@ TEST_F(MenuBarTest, KeyboardWalksTheBarAndThePopups)
         EXPECT_FALSE(Tracking().active);
         EXPECT_FALSE(quit);
     }
+}
+
+// With a maximised child the bar leads with the child's system menu and ends with its restore
+// button. The keyboard starts on the first menu name and goes round: Left from it to the frame's
+// system menu box, on to the child's, then to the last name; the restore button is no stop.
+TEST_F(MenuBarTest, WithAMaximisedChildTheKeyboardGoesByBothSystemMenus)
+{
+    HWND child = NewChild("Doc");
+    SendMessage(client, WM_MDIMAXIMIZE, child, 0);
+    Run();
+    ASSERT_EQ(GetMenuItemCount(bar), 4) << "child's system menu, File, Window, restore";
+    const HMENU childMenu = GetSystemMenu(child, FALSE);
+    const HMENU frameMenu = GetSystemMenu(frame, FALSE);
+    const HMENU file = GetSubMenu(bar, 1), window = GetSubMenu(bar, 2);
+    struct Row {
+        const char* what;
+        WORD vk;
+        int hot;      // the highlighted bar entry, -1 for the frame's box
+        HMENU popup;  // the popup open, 0 for none
+    };
+    const std::vector<Row> rows = {
+        {"Left from the first name goes to the frame's box", VK_LEFT, -1, 0},
+        {"and on to the child's system menu", VK_LEFT, 0, 0},
+        {"then to the last name, not the restore button", VK_LEFT, 2, 0},
+        {"Right goes back to the child's system menu", VK_RIGHT, 0, 0},
+        {"Right to the frame's box", VK_RIGHT, -1, 0},
+        {"Right to the first name", VK_RIGHT, 1, 0},
+        {"Down opens it", VK_DOWN, 1, file},
+        {"Left opens the frame's system menu", VK_LEFT, -1, frameMenu},
+        {"Left opens the child's", VK_LEFT, 0, childMenu},
+        {"Left opens the last popup", VK_LEFT, 2, window},
+        {"Right opens the child's again", VK_RIGHT, 0, childMenu},
+        {"Right the frame's", VK_RIGHT, -1, frameMenu},
+        {"Right the first popup", VK_RIGHT, 1, file},
+        {"Esc", VK_ESCAPE, 1, 0},
+    };
+    size_t next = 0;
+    int startHot = -2;
+    std::function<void()> step = [&] {
+        const auto& t = Tracking();
+        if (next == 0) {
+            startHot = t.hot;
+        } else {
+            const Row& row = rows[next - 1];
+            ASSERT_TRUE(t.active) << row.what;
+            EXPECT_EQ(t.hot, row.hot) << row.what;
+            EXPECT_EQ(t.systemBoxHot, row.hot == -1) << row.what;
+            ASSERT_EQ(t.popups.size(), row.popup != 0 ? 1u : 0u) << row.what;
+            if (row.popup != 0) {
+                EXPECT_EQ(t.popups[0].menu, row.popup) << row.what;
+            }
+        }
+        if (next < rows.size()) {
+            emu::InjectKeyStroke(rows[next++].vk);
+            steps.push_back(step);
+        } else {
+            emu::InjectKeyStroke(VK_ESCAPE);
+        }
+    };
+    steps.push_back(step);
+    emu::InjectKeyStroke(VK_MENU);
+    Run();
+    EXPECT_EQ(startHot, 1) << "Alt starts on the first menu name";
+    EXPECT_EQ(next, rows.size());
+    EXPECT_FALSE(Tracking().active);
+    EXPECT_TRUE(IsZoomed(child));
+}
+
+// The frame's system menu box shows inverted while it is chosen from the keyboard, and as it was
+// once the menu has ended.
+TEST_F(MenuBarTest, TheChosenSystemMenuBoxShowsInverted)
+{
+    RECT r;
+    GetWindowRect(frame, &r);
+    int border = GetSystemMetrics(SM_CXFRAME), box = GetSystemMetrics(SM_CYCAPTION) - 1;
+    auto boxPixels = [&] {
+        std::vector<COLORREF> out;
+        for (int y = r.top + border; y < r.top + border + box; ++y) {
+            for (int x = r.left + border; x < r.left + border + box - 1; ++x) {
+                out.push_back(emu::ScreenPixel(x, y));
+            }
+        }
+        return out;
+    };
+    const std::vector<COLORREF> plain = boxPixels();
+    std::vector<COLORREF> chosen;
+    steps.push_back([] { emu::InjectKeyStroke(VK_LEFT); });
+    steps.push_back([&] {
+        chosen = boxPixels();
+        emu::InjectKeyStroke(VK_ESCAPE);
+    });
+    emu::InjectKeyStroke(VK_F10);
+    Run();
+    ASSERT_EQ(chosen.size(), plain.size());
+    for (size_t i = 0; i < plain.size(); ++i) {
+        ASSERT_EQ(chosen[i], plain[i] ^ 0xFFFFFF) << "pixel " << i;
+    }
+    EXPECT_EQ(boxPixels(), plain);
 }
 
 TEST_F(MenuBarTest, PopupHighlightFollowsTheArrowsOverTheEntries)
