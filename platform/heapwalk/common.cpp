@@ -97,6 +97,13 @@ HMENU MakeLocalMenu()
     AppendMenu(walk, MF_SEPARATOR, 0, nullptr);
     AppendMenu(walk, MF_STRING, kGlobalList, "&Global List");
     AppendMenu(bar, MF_POPUP, walk, "&Walk");
+    HMENU history = CreatePopupMenu();
+    AppendMenu(history, MF_STRING, kStepBack, "&Back\tLeft");
+    AppendMenu(history, MF_STRING, kStepForward, "&Forward\tRight");
+    AppendMenu(history, MF_SEPARATOR, 0, nullptr);
+    AppendMenu(history, MF_STRING, kFirstStep, "F&irst Step\tHome");
+    AppendMenu(history, MF_STRING, kPresentStep, "&Present\tEnd");
+    AppendMenu(bar, MF_POPUP, history, "&History");
     return bar;
 }
 

@@ -22,6 +22,9 @@ void OpenWhenIdle();
 // The desktop key that opens the walker (F11), for programs started by the platform's start-up.
 void InstallDesktopKey();
 inline constexpr WORD kDesktopKey = 0x7A;  // VK_F11
+// Adds the section "== heap walker" (DumpText) to a scripted session's state while the walker is
+// open.
+void InstallDumpSection();
 
 // Opens the local walk of a segment, opening the global list too. False when no window could be
 // made; a segment that holds no heap opens all the same and says so.
@@ -42,15 +45,37 @@ WORD SelectedSegment();
 void SelectSegment(WORD selector);
 int SelectedLocalRow();
 
+// The local walk's history of its heap: step 0 is the heap when the walk opened, every call of the
+// local heap's services that may change it is one more step (LocalAlloc, LocalReAlloc,
+// LocalFree, LocalLock, LocalUnlock, LocalCompact, LocalShrink, LocalInit), and so is a change
+// made some other way. The window shows the present (the latest step, followed as the heap
+// changes) or a step a person went back to. The last SystemOptions::heapHistoryLength steps are
+// kept.
+struct LocalHistoryPosition {
+    bool open = false;  // a local walk is open
+    uint64_t first = 0;  // the oldest step kept
+    uint64_t shown = 0;
+    uint64_t last = 0;
+    bool present = true;  // the window follows the latest step
+};
+LocalHistoryPosition LocalHistory();
+// Shows a step (clamped to the steps kept); the latest one, or any beyond it, is the present.
+void ShowLocalStep(uint64_t number);
+// Goes back (negative) or forward by steps.
+void StepLocalHistory(int steps);
+void ShowPresentLocalStep();
+
 // The walker's state as stable text for scripted sessions:
 //   "Heap Walker: closed" when it is not open; otherwise the global list (its header, the column
 //   line and one line per segment, the selected one marked "> ", the others "  "), and when a
-//   local walk is open a line "Local walk", then the walk: title, verdict, summary, column line
-//   and one line per object, marked the same way.
+//   local walk is open a line "Local walk", then the walk: title, verdict, summary, once the heap
+//   has a history the two lines of the step shown ("Step N of M: CALL by TASK" and "Changes: ..."),
+//   the column line and one line per object, marked the same way, each object the step touched
+//   followed by what it did to it in brackets ("  [moved from 0114]").
 std::string DumpText();
 
 // The listing the window shows (global list or local walk, without selection marks), as Save
-// writes it.
+// writes it; for a local walk whose heap has a history, the whole history follows it.
 std::string ListingText(HWND window);
 // Writes text to exactly the file named (created or replaced). False with a reason on failure;
 // nothing else is written.

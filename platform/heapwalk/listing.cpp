@@ -247,11 +247,16 @@ LocalWalkView WalkSegment(WORD selector)
     if (!view.present) {
         return view;
     }
-    const LocalHeapWalk walk = WalkLocalHeap(selector);
     view.check = CheckLocalHeap(selector);
+    AddWalkRows(view, WalkLocalHeap(selector));
+    return view;
+}
+
+void AddWalkRows(LocalWalkView& view, const LocalHeapWalk& walk)
+{
     view.valid = walk.valid;
     if (!walk.valid) {
-        return view;
+        return;
     }
     view.heapStart = walk.start;
     view.heapEnd = walk.end;
@@ -279,8 +284,9 @@ LocalWalkView WalkSegment(WORD selector)
         view.rows.push_back(row);
     }
     view.summary = Summarize(view.rows);
-    return view;
 }
+
+std::string TaskName(HTASK task) { return OwnerName(task, ModuleNamesByTask()); }
 
 std::string LocalTitleLine(const LocalWalkView& view)
 {
@@ -339,6 +345,11 @@ std::string FormatLocalRow(const LocalRow& row)
                   LocalFlagsText(row).c_str());
 }
 
+std::string FormatMarkedLocalRow(const LocalRow& row)
+{
+    return row.mark.empty() ? FormatLocalRow(row) : FormatLocalRow(row) + "  [" + row.mark + "]";
+}
+
 std::string GlobalListingText(const std::vector<GlobalRow>& rows, SortOrder order)
 {
     std::string text = GlobalHeaderLine() + ", sorted by " + SortOrderText(order) + "\n";
@@ -355,9 +366,12 @@ std::string LocalListingText(const LocalWalkView& view)
     for (const std::string& line : SummaryLines(view)) {
         text += line + "\n";
     }
+    for (const std::string& line : view.stepLines) {
+        text += line + "\n";
+    }
     text += LocalColumnsLine() + "\n";
     for (const LocalRow& row : view.rows) {
-        text += FormatLocalRow(row) + "\n";
+        text += FormatMarkedLocalRow(row) + "\n";
     }
     return text;
 }

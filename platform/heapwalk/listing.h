@@ -65,6 +65,7 @@ struct LocalRow {
     bool discardable = false;
     bool discarded = false;  // a moveable handle with no block in memory
     BYTE lockCount = 0;
+    std::string mark;  // what the step shown did to it ("moved from 0114", ...); empty: nothing
 };
 std::string LocalFlagsText(const LocalRow& row);
 
@@ -94,8 +95,16 @@ struct LocalWalkView {
     std::vector<LocalRow> rows;  // blocks in address order, then the discarded handles
     LocalSummary summary;
     HeapCheckResult check;
+    // A step of the heap's history, when the walk shows one: the lines that say what it was, and
+    // where the blocks it moved, freed or discarded lay before it ([arena, end)).
+    std::vector<std::string> stepLines;
+    std::vector<std::pair<WORD, WORD>> formerPlaces;
 };
 LocalWalkView WalkSegment(WORD selector);
+// Fills the view's rows and summary from a walk of its heap (view.valid, heapStart, heapEnd too).
+void AddWalkRows(LocalWalkView& view, const LocalHeapWalk& walk);
+// The module name of a task, "System" for none, "Task XXXX" for one that has ended.
+std::string TaskName(HTASK task);
 
 // The lines of a local walk: title, verdict, summary, column header, one line per object.
 std::string LocalTitleLine(const LocalWalkView& view);
@@ -103,6 +112,8 @@ std::string VerdictLine(const LocalWalkView& view);
 std::vector<std::string> SummaryLines(const LocalWalkView& view);
 std::string LocalColumnsLine();
 std::string FormatLocalRow(const LocalRow& row);
+// The row with its mark after it: "... Moveable  [moved from 0114]".
+std::string FormatMarkedLocalRow(const LocalRow& row);
 
 // Whole listings as text, one line each, "\n" after each.
 std::string GlobalListingText(const std::vector<GlobalRow>& rows, SortOrder order);

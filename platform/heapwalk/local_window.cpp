@@ -1,6 +1,8 @@
-// The local walk window: the segment's title, the heap check's verdict and the summary, the
-// picture of the whole segment with its legend, and every object of the heap in address order.
-// A click on a cell or a line selects that object; the arrow keys move the selection.
+// The local walk window: the segment's title, the heap check's verdict and the summary, the step
+// of the heap's history it shows, the picture of the whole segment with its legend, and every
+// object of the heap in address order. A click on a cell or a line selects that object; Up and
+// Down move the selection, Left and Right step back and forth through the history, Home and End
+// go to its first and its present step (with Ctrl: the first and the last object).
 #include <algorithm>
 #include <cstdio>
 
@@ -11,8 +13,9 @@ namespace emu::heapwalk::detail {
 namespace {
 
 constexpr const char* kClassName = "HeapWalkLocal";
-constexpr int kTextLines = 6;  // title, verdict, three summary lines, legend
+constexpr int kTextLines = 8;  // title, verdict, three summary lines, two step lines, legend
 constexpr size_t kSummaryLines = 3;
+constexpr size_t kStepLines = 2;
 constexpr int kMargin = 4;
 
 struct Geometry {
@@ -47,12 +50,40 @@ Geometry MeasureNow(HWND hwnd, DWORD segmentSize)
     return g;
 }
 
+// The History menu's entries, greyed where they lead nowhere.
+void EnableHistoryMenu(HWND hwnd)
+{
+    const LocalHistoryPosition position = LocalHistory();
+    HMENU menu = GetMenu(hwnd);
+    if (menu == 0) {
+        return;
+    }
+    const UINT back = position.shown > position.first ? MF_ENABLED : MF_GRAYED;
+    const UINT forward = position.present ? MF_GRAYED : MF_ENABLED;
+    EnableMenuItem(menu, kStepBack, back);
+    EnableMenuItem(menu, kFirstStep, back);
+    EnableMenuItem(menu, kStepForward, forward);
+    EnableMenuItem(menu, kPresentStep, forward);
+}
+
+// A row with what the step shown did to its block after it, as a run of its own.
+void DrawLocalRow(HDC dc, const Geometry& g, int y, const LocalRow& row, bool selected)
+{
+    const std::string text = FormatLocalRow(row);
+    DrawListingLine(dc, kMargin, y, text, selected, g.width, g.text.lineHeight);
+    if (!row.mark.empty()) {
+        const std::string mark = "[" + row.mark + "]";
+        TextOut(dc, static_cast<int16_t>(kMargin + static_cast<int>(text.size() + 2) * g.text.charWidth),
+                static_cast<int16_t>(y), mark.c_str(), static_cast<int16_t>(mark.size()));
+    }
+}
+
 void Paint(HWND hwnd)
 {
     WalkerState& s = Walker();
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(hwnd, &ps);
-    const LocalWalkView view = WalkSegment(s.localSelector);
+    const LocalWalkView view = ShownLocalView();
     s.shownLocal = LocalListingText(view);
     const Geometry g = Measure(hwnd, dc, view.segmentSize);
     const int lh = g.text.lineHeight;
@@ -68,15 +99,21 @@ void Paint(HWND hwnd)
     for (size_t i = 0; i < summary.size() && i < kSummaryLines; ++i) {
         DrawListingLine(dc, kMargin, static_cast<int>(2 + i) * lh, summary[i], false, g.width, lh);
     }
+    const std::vector<std::string> stepLines =
+        view.stepLines.empty() ? std::vector<std::string>{"History: no change yet (Left, Right, Home, End step through it)"}
+                               : view.stepLines;
+    for (size_t i = 0; i < stepLines.size() && i < kStepLines; ++i) {
+        DrawListingLine(dc, kMargin, static_cast<int>(2 + kSummaryLines + i) * lh, stepLines[i], false, g.width, lh);
+    }
+    EnableHistoryMenu(hwnd);
     if (view.present) {
         SetBkColor(dc, GetSysColor(COLOR_WINDOW));
-        DrawLegend(dc, kMargin, static_cast<int>(2 + kSummaryLines) * lh, lh);
+        DrawLegend(dc, kMargin, static_cast<int>(2 + kSummaryLines + kStepLines) * lh, lh);
         DrawPicture(dc, g.picture, CellsOf(view, g.picture), s.localSelected);
     }
     DrawListingLine(dc, kMargin, g.listTop, LocalColumnsLine(), false, g.width, lh);
     for (int i = s.localTop, line = 1; i < count && line <= g.visibleRows + 1; ++i, ++line) {
-        DrawListingLine(dc, kMargin, g.listTop + line * lh, FormatLocalRow(view.rows[static_cast<size_t>(i)]),
-                        i == s.localSelected, g.width, lh);
+        DrawLocalRow(dc, g, g.listTop + line * lh, view.rows[static_cast<size_t>(i)], i == s.localSelected);
     }
     EndPaint(hwnd, &ps);
 }
@@ -84,7 +121,7 @@ void Paint(HWND hwnd)
 void Select(HWND hwnd, int row)
 {
     WalkerState& s = Walker();
-    const LocalWalkView view = WalkSegment(s.localSelector);
+    const LocalWalkView view = ShownLocalView();
     const int count = static_cast<int>(view.rows.size());
     if (count == 0) {
         return;
@@ -97,7 +134,7 @@ void Select(HWND hwnd, int row)
 void Click(HWND hwnd, int x, int y)
 {
     const WalkerState& s = Walker();
-    const LocalWalkView view = WalkSegment(s.localSelector);
+    const LocalWalkView view = ShownLocalView();
     const Geometry g = MeasureNow(hwnd, view.segmentSize);
     const int cell = g.picture.cellAt(x, y);
     if (cell >= 0) {
@@ -131,6 +168,18 @@ void OnCommand(HWND hwnd, WORD id)
     case kGlobalList:
         Open(true);
         break;
+    case kStepBack:
+        StepLocalHistory(-1);
+        break;
+    case kStepForward:
+        StepLocalHistory(1);
+        break;
+    case kFirstStep:
+        ShowLocalStep(0);
+        break;
+    case kPresentStep:
+        ShowPresentLocalStep();
+        break;
     default:
         break;
     }
@@ -147,7 +196,8 @@ LRESULT LocalWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_KEYDOWN: {
         const int current = Walker().localSelected;
-        const int page = std::max(1, MeasureNow(hwnd, WalkSegment(Walker().localSelector).segmentSize).visibleRows - 1);
+        const int page = std::max(1, MeasureNow(hwnd, ShownLocalView().segmentSize).visibleRows - 1);
+        const bool ctrl = GetKeyState(VK_CONTROL) < 0;
         switch (wParam) {
         case VK_UP:
             Select(hwnd, current < 0 ? 0 : current - 1);
@@ -161,11 +211,25 @@ LRESULT LocalWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         case VK_NEXT:
             Select(hwnd, current + page);
             return 0;
+        case VK_LEFT:
+            StepLocalHistory(-1);
+            return 0;
+        case VK_RIGHT:
+            StepLocalHistory(1);
+            return 0;
         case VK_HOME:
-            Select(hwnd, 0);
+            if (ctrl) {
+                Select(hwnd, 0);
+            } else {
+                ShowLocalStep(0);
+            }
             return 0;
         case VK_END:
-            Select(hwnd, 0xFFFF);
+            if (ctrl) {
+                Select(hwnd, 0xFFFF);
+            } else {
+                ShowPresentLocalStep();
+            }
             return 0;
         case VK_ESCAPE:
             CloseLocalWalk();
@@ -182,6 +246,8 @@ LRESULT LocalWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         if (Walker().local == hwnd) {
             Walker().local = 0;
             Walker().shownLocal.clear();
+            Walker().history.reset();
+            Walker().shownStep.reset();
         }
         break;
     default:
@@ -218,7 +284,7 @@ bool LocalPictureCell(WORD offset, RECT& cell)
     if (s.local == 0 || !IsWindow(s.local)) {
         return false;
     }
-    const LocalWalkView view = WalkSegment(s.localSelector);
+    const LocalWalkView view = ShownLocalView();
     const Geometry g = MeasureNow(s.local, view.segmentSize);
     const int index = g.picture.cellOf(offset);
     if (index < 0) {

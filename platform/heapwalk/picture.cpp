@@ -32,6 +32,22 @@ CellKind KindOf(const LocalRow& row)
 
 bool Pinned(const LocalRow& row) { return row.kind == LocalBlockKind::Fixed || row.lockCount != 0; }
 
+// The marks of a step, inside the outline and around the centre pixel, so that both the block's
+// colour and its outline stay readable: a ring for a block the step touched, a cross where one
+// lay before it.
+void DrawStepMarks(HDC dc, const gdi::Rect& r, const Cell& cell)
+{
+    if (cell.touched) {
+        gdi::FrameRectColor(dc, {r.left + 2, r.top + 2, r.left + 5, r.top + 5}, kStepMarkColor);
+    }
+    if (cell.formerPlace) {
+        for (int d : {1, 2, 4, 5}) {
+            SetPixel(dc, static_cast<int16_t>(r.left + d), static_cast<int16_t>(r.top + d), kStepMarkColor);
+            SetPixel(dc, static_cast<int16_t>(r.left + 6 - d), static_cast<int16_t>(r.top + d), kStepMarkColor);
+        }
+    }
+}
+
 }  // namespace
 
 COLORREF CellColor(CellKind kind)
@@ -154,6 +170,13 @@ std::vector<Cell> CellsOf(const LocalWalkView& view, const PictureLayout& layout
             cell.kind = KindOf(row);
             cell.pinned = Pinned(row);
             cell.row = static_cast<int>(r);
+            cell.touched = !row.mark.empty();
+        }
+    }
+    for (const auto& [arena, end] : view.formerPlaces) {
+        const DWORD firstCell = (DWORD{arena} + layout.bytesPerCell - 1) / layout.bytesPerCell;
+        for (DWORD c = firstCell; c < DWORD(count) && c * layout.bytesPerCell < end; ++c) {
+            cells[c].formerPlace = true;
         }
     }
     return cells;
@@ -179,6 +202,7 @@ void DrawPicture(HDC dc, const PictureLayout& layout, const std::vector<Cell>& c
         if (cell.pinned) {
             gdi::FrameRectColor(dc, r, kOutline);
         }
+        DrawStepMarks(dc, r, cell);
         if (selectedRow >= 0 && cell.row == selectedRow) {
             // The selected block: a dotted ring, inside any outline, so its colour stays readable.
             gdi::DrawFocusDots(dc, {r.left + 1, r.top + 1, r.right - 1, r.bottom - 1});

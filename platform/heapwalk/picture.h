@@ -1,6 +1,9 @@
 // The picture of a segment: a grid of cells, each standing for the same number of bytes, row
 // after row from offset 0 to the segment's end, each cell in the colour of the block that holds
-// its first byte. Cells of fixed and locked blocks carry a dark outline: they cannot move.
+// its first byte. Cells of fixed and locked blocks carry a dark outline: they cannot move. When
+// the walk shows a step of the heap's history, the cells of the blocks it touched carry a small
+// blue ring around their centre, and the cells where a block it moved, freed or discarded lay
+// before it a blue cross.
 #pragma once
 
 #include <optional>
@@ -28,7 +31,10 @@ struct Cell {
     CellKind kind = CellKind::Outside;
     bool pinned = false;  // fixed or locked: outlined
     int row = -1;         // the local walk's row of the block, -1 for none
+    bool touched = false;      // the step shown changed the block that holds it
+    bool formerPlace = false;  // a block the step moved, freed or discarded lay here before it
 };
+inline constexpr COLORREF kStepMarkColor = RGB(0, 0, 255);
 
 // How the grid lies in the window: `area` is where it may go (client coordinates); it takes
 // the whole width and at most `maxHeight` pixels, doubling the bytes a cell stands for until the

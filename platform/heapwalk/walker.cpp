@@ -4,6 +4,8 @@
 
 #include "platform/heapwalk/picture.h"
 #include "platform/heapwalk/walker.h"
+#include "platform/kernel/system.h"
+#include "platform/script/dump.h"
 #include "platform/user/window.h"
 
 namespace emu::heapwalk {
@@ -57,7 +59,7 @@ void Watch()
         }
     }
     if (Alive(s.local)) {
-        std::string text = LocalListingText(WalkSegment(s.localSelector));
+        std::string text = LocalListingText(detail::ShownLocalView());
         if (text != s.shownLocal) {
             s.shownLocal = std::move(text);
             InvalidateRect(s.local, nullptr, TRUE);
@@ -93,6 +95,16 @@ void OpenWhenIdle()
     Walker().openPending = true;
 }
 
+void InstallDumpSection()
+{
+    [[maybe_unused]] static const bool installed = (script::AddDumpSection([]() -> std::string {
+                                                         return IsBooted() && GlobalWindow() != 0
+                                                                    ? "== heap walker\n" + DumpText()
+                                                                    : "";
+                                                     }),
+                                                     true);
+}
+
 void InstallDesktopKey()
 {
     [[maybe_unused]] static const bool installed =
@@ -110,6 +122,11 @@ bool OpenLocalWalk(WORD selector)
         return false;
     }
     WalkerState& s = Walker();
+    if (!s.history || s.history->selector() != selector || !Alive(s.local)) {
+        s.history.reset();  // stops watching the heap before another watch begins
+        s.history = std::make_unique<HeapHistory>(selector, kernel::HeapHistoryLength());
+        s.shownStep.reset();
+    }
     s.localSelector = selector;
     s.localSelected = -1;
     s.localTop = 0;
@@ -121,6 +138,9 @@ bool OpenLocalWalk(WORD selector)
         return true;
     }
     s.local = detail::CreateLocalWindow(selector);
+    if (s.local == 0) {
+        s.history.reset();
+    }
     return s.local != 0;
 }
 
@@ -131,6 +151,8 @@ void CloseLocalWalk()
         DestroyWindow(s.local);
     }
     s.local = 0;
+    s.history.reset();
+    s.shownStep.reset();
 }
 
 void Close()
@@ -176,6 +198,62 @@ void SelectSegment(WORD selector)
 
 int SelectedLocalRow() { return LocalWindow() != 0 ? Walker().localSelected : -1; }
 
+LocalWalkView detail::ShownLocalView()
+{
+    WalkerState& s = Walker();
+    if (!s.history) {
+        return WalkSegment(s.localSelector);
+    }
+    s.history->Sync();
+    if (s.history->steps().size() == 1) {
+        return WalkSegment(s.localSelector);  // nothing happened yet: the plain walk
+    }
+    return ViewOfStep(*s.history, s.history->step(s.shownStep.value_or(s.history->last())));
+}
+
+LocalHistoryPosition LocalHistory()
+{
+    const WalkerState& s = Walker();
+    LocalHistoryPosition position;
+    if (LocalWindow() == 0 || !s.history) {
+        return position;
+    }
+    s.history->Sync();
+    position.open = true;
+    position.first = s.history->first();
+    position.last = s.history->last();
+    position.shown = std::clamp(s.shownStep.value_or(position.last), position.first, position.last);
+    position.present = !s.shownStep.has_value();
+    return position;
+}
+
+void ShowLocalStep(uint64_t number)
+{
+    WalkerState& s = Walker();
+    if (LocalWindow() == 0 || !s.history) {
+        return;
+    }
+    s.history->Sync();
+    if (number >= s.history->last()) {
+        s.shownStep.reset();
+    } else {
+        s.shownStep = std::max(number, s.history->first());
+    }
+    InvalidateRect(s.local, nullptr, TRUE);
+}
+
+void StepLocalHistory(int steps)
+{
+    const LocalHistoryPosition position = LocalHistory();
+    if (!position.open) {
+        return;
+    }
+    const int64_t target = static_cast<int64_t>(position.shown) + steps;
+    ShowLocalStep(static_cast<uint64_t>(std::max<int64_t>(0, target)));
+}
+
+void ShowPresentLocalStep() { ShowLocalStep(UINT64_MAX); }
+
 std::string detail::MarkedLines(const std::vector<std::string>& lines, int selected)
 {
     std::string text;
@@ -206,16 +284,19 @@ std::string DumpText()
     if (LocalWindow() == 0) {
         return text;
     }
-    const LocalWalkView view = WalkSegment(s.localSelector);
+    const LocalWalkView view = detail::ShownLocalView();
     text += "Local walk\n";
     text += LocalTitleLine(view) + "\n" + VerdictLine(view) + "\n";
     for (const std::string& line : SummaryLines(view)) {
         text += line + "\n";
     }
+    for (const std::string& line : view.stepLines) {
+        text += line + "\n";
+    }
     text += "  " + LocalColumnsLine() + "\n";
     lines.clear();
     for (const LocalRow& row : view.rows) {
-        lines.push_back(FormatLocalRow(row));
+        lines.push_back(FormatMarkedLocalRow(row));
     }
     text += detail::MarkedLines(lines, s.localSelected);
     return text;
@@ -225,7 +306,11 @@ std::string ListingText(HWND window)
 {
     const WalkerState& s = Walker();
     if (window != 0 && window == LocalWindow()) {
-        return LocalListingText(WalkSegment(s.localSelector));
+        const LocalWalkView view = detail::ShownLocalView();
+        if (view.stepLines.empty()) {
+            return LocalListingText(view);
+        }
+        return LocalListingText(view) + "\n" + HistoryText(*s.history);
     }
     if (window != 0 && window == GlobalWindow()) {
         return GlobalListingText(GlobalRows(s.order), s.order);

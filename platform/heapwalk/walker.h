@@ -2,10 +2,13 @@
 // the Save dialog share.
 #pragma once
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/heapwalk/heapwalk.h"
+#include "platform/heapwalk/history.h"
 
 namespace emu::heapwalk::detail {
 
@@ -20,6 +23,10 @@ enum Command : WORD {
     kInfo = 121,
     kCheck = 122,
     kGlobalList = 123,
+    kStepBack = 130,
+    kStepForward = 131,
+    kFirstStep = 132,
+    kPresentStep = 133,
 };
 
 struct WalkerState {
@@ -31,6 +38,10 @@ struct WalkerState {
     WORD localSelector = 0;
     int localSelected = -1;
     int localTop = 0;
+    // The walked heap's history, and the step the window shows (none: the present, followed as
+    // the heap changes).
+    std::unique_ptr<HeapHistory> history;
+    std::optional<uint64_t> shownStep;
     // What each window showed when it was last painted or looked at: when the text of its
     // listing differs, the heaps changed and the window is repainted.
     std::string shownGlobal;
@@ -41,6 +52,9 @@ struct WalkerState {
 WalkerState& Walker();
 
 HWND CreateGlobalWindow(bool activate);
+// What the local walk shows: the heap now, or the step of its history that a person went back
+// to, with that step's marks and lines.
+LocalWalkView ShownLocalView();
 HWND CreateLocalWindow(WORD selector);
 // The local walk window's title: "Local Walk - " and the segment's selector in hexadecimal.
 std::string LocalWalkTitle(WORD selector);

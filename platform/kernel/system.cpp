@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/kernel/globalheap.h"
+#include "platform/kernel/localheap_watch.h"
 #include "platform/kernel/outputs.h"
 #include "platform/kernel/procinstance.h"
 #include "platform/kernel/scheduler.h"
@@ -48,6 +49,7 @@ void ResetKernel()
     kernel::ResetProcInstances();
     kernel::ResetTasks();
     kernel::ResetGlobalHeap();
+    localheap::ResetWatches();
     kernel::ShutdownMonoDisplay();
     memory::FreeAllSegments();
     ClearInjectedFailures();
@@ -61,6 +63,7 @@ namespace kernel {
 bool Booted() { return machine().booted; }
 uint64_t BootGeneration() { return machine().generation; }
 DWORD GlobalHeapLimit() { return machine().options.globalHeapLimit; }
+DWORD HeapHistoryLength() { return machine().options.heapHistoryLength; }
 }  // namespace kernel
 
 void Boot(const SystemOptions& options)

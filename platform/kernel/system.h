@@ -12,5 +12,7 @@ bool Booted();
 // that is gone.
 uint64_t BootGeneration();
 DWORD GlobalHeapLimit();
+// How many steps of a watched local heap's history a heap walker keeps.
+DWORD HeapHistoryLength();
 
 }  // namespace emu::kernel

@@ -88,7 +88,9 @@ int main(int argc, char** argv)
         });
     }
 
-    emu::Boot();
+    emu::SystemOptions system;
+    system.heapHistoryLength = static_cast<DWORD>(options.heapHistory);
+    emu::Boot(system);
     if (!options.debugFile.empty() && !emu::SetDebugSinkToFile(options.debugFile)) {
         std::fprintf(stderr, "%s: cannot open %s for the debug terminal\n", program.c_str(), options.debugFile.c_str());
         emu::Shutdown();
@@ -149,6 +151,7 @@ int main(int argc, char** argv)
     }
     // The heap walker belongs to the desktop: F11 opens it, --heapwalker once the program is up.
     emu::heapwalk::InstallDesktopKey();
+    emu::heapwalk::InstallDumpSection();
     if (options.heapWalker) {
         emu::heapwalk::OpenWhenIdle();
     }

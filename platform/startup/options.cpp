@@ -28,6 +28,19 @@ bool ParseSize(const std::string& text, int& w, int& h)
     return number(text.substr(0, x), w) && number(text.substr(x + 1), h);
 }
 
+// A whole number from low to high; the error text names the option.
+std::string ParseNumber(const char* option, const std::string& arg, int low, int high, int& out)
+{
+    int n = 0;
+    auto [end, ec] = std::from_chars(arg.data(), arg.data() + arg.size(), n);
+    if (ec != std::errc() || end != arg.data() + arg.size() || n < low || n > high) {
+        return std::string(option) + " wants a number from " + std::to_string(low) + " to " + std::to_string(high) +
+               ", not \"" + arg + "\"";
+    }
+    out = n;
+    return std::string();
+}
+
 const std::vector<OptionSpec>& Table()
 {
     static const std::vector<OptionSpec> table = {
@@ -74,14 +87,10 @@ const std::vector<OptionSpec>& Table()
              return std::string();
          }},
         {"--instances", "N", "start N instances of the program, 1 to 16 (Ctrl+Alt+N starts one more)",
+         [](Options& o, const std::string& arg) { return ParseNumber("--instances", arg, 1, 16, o.instances); }},
+        {"--heap-history", "N", "the heap walker keeps the last N steps of a heap's history, 1 to 100000 (default 256)",
          [](Options& o, const std::string& arg) {
-             int n = 0;
-             auto [end, ec] = std::from_chars(arg.data(), arg.data() + arg.size(), n);
-             if (ec != std::errc() || end != arg.data() + arg.size() || n < 1 || n > 16) {
-                 return std::string("--instances wants a number from 1 to 16, not \"") + arg + "\"";
-             }
-             o.instances = n;
-             return std::string();
+             return ParseNumber("--heap-history", arg, 1, 100000, o.heapHistory);
          }},
         {"--help", nullptr, "show this text",
          [](Options& o, const std::string&) {

@@ -17,6 +17,7 @@ struct Options {
     bool debugPty = false;  // --debug-pty: the debug terminal is a pseudo-terminal
     bool heapWalker = false;  // --heapwalker: the heap walker opens once the program is up
     int instances = 1;        // --instances: how many instances of the program start at once
+    int heapHistory = 256;    // --heap-history: steps of a heap's history the heap walker keeps
     std::string commandTail;  // what WinMain gets as lpCmdLine
 };
 

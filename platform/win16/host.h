@@ -66,6 +66,9 @@ bool ShouldFail(const char* service);
 
 struct SystemOptions {
     DWORD globalHeapLimit = 16u * 1024 * 1024;  // total bytes of all global segments
+    // Steps of a local heap's history that the heap walker keeps while it watches the heap (the
+    // oldest go first); at least 1.
+    DWORD heapHistoryLength = 256;
 };
 
 // Boots the emulated machine in-process (memory, global heap, KERNEL services). Any system that
