@@ -2,19 +2,13 @@
 #include "platform/heapwalk/changes.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <map>
 #include <tuple>
 
+#include "platform/heapwalk/listing.h"
+
 namespace emu::heapwalk {
 namespace {
-
-std::string Format(const char* format, auto... values)
-{
-    char line[160];
-    std::snprintf(line, sizeof line, format, values...);
-    return line;
-}
 
 // One handle of a heap: where its block lies, or that it is discarded.
 struct Object {
@@ -97,7 +91,7 @@ bool SameBlock(const LocalBlockInfo& a, const LocalBlockInfo& b)
            std::tie(b.arena, b.offset, b.handle, b.size, b.kind, b.discardable, b.lockCount);
 }
 
-std::string Bytes(DWORD n) { return Format("%lu bytes", static_cast<unsigned long>(n)); }
+std::string Bytes(DWORD n) { return FormatText("%lu bytes", static_cast<unsigned long>(n)); }
 
 }  // namespace
 
@@ -159,33 +153,33 @@ std::string ChangeText(const BlockChange& c)
     const unsigned h = c.handle;
     switch (c.kind) {
     case ChangeKind::Created:
-        return c.to.empty() ? Format("created %04X, discarded", h)
-                            : Format("created %04X: %s at %04X", h, Bytes(c.now).c_str(), c.toOffset);
+        return c.to.empty() ? FormatText("created %04X, discarded", h)
+                            : FormatText("created %04X: %s at %04X", h, Bytes(c.now).c_str(), c.toOffset);
     case ChangeKind::Freed:
-        return c.from.empty() ? Format("freed %04X (discarded)", h)
-                              : Format("freed %04X (%s at %04X)", h, Bytes(c.was).c_str(), c.fromOffset);
+        return c.from.empty() ? FormatText("freed %04X (discarded)", h)
+                              : FormatText("freed %04X (%s at %04X)", h, Bytes(c.was).c_str(), c.fromOffset);
     case ChangeKind::Moved:
-        return Format("moved %04X from %04X to %04X", h, c.fromOffset, c.toOffset);
+        return FormatText("moved %04X from %04X to %04X", h, c.fromOffset, c.toOffset);
     case ChangeKind::Resized:
-        return Format("resized %04X from %lu to %s", h, static_cast<unsigned long>(c.was), Bytes(c.now).c_str());
+        return FormatText("resized %04X from %lu to %s", h, static_cast<unsigned long>(c.was), Bytes(c.now).c_str());
     case ChangeKind::Discarded:
-        return Format("discarded %04X (%s at %04X)", h, Bytes(c.was).c_str(), c.fromOffset);
+        return FormatText("discarded %04X (%s at %04X)", h, Bytes(c.was).c_str(), c.fromOffset);
     case ChangeKind::BroughtBack:
-        return Format("brought back %04X: %s at %04X", h, Bytes(c.now).c_str(), c.toOffset);
+        return FormatText("brought back %04X: %s at %04X", h, Bytes(c.now).c_str(), c.toOffset);
     case ChangeKind::LockCount:
-        return Format("lock count of %04X from %lu to %lu", h, static_cast<unsigned long>(c.was),
+        return FormatText("lock count of %04X from %lu to %lu", h, static_cast<unsigned long>(c.was),
                       static_cast<unsigned long>(c.now));
     case ChangeKind::Discardable:
-        return Format(c.now ? "made %04X discardable" : "made %04X not discardable", h);
+        return FormatText(c.now ? "made %04X discardable" : "made %04X not discardable", h);
     case ChangeKind::TableAdded:
-        return Format("handle table added at %04X", c.toOffset);
+        return FormatText("handle table added at %04X", c.toOffset);
     case ChangeKind::SegmentSize:
-        return Format("segment %s from %lu to %s", c.now > c.was ? "grew" : "shrank", static_cast<unsigned long>(c.was),
+        return FormatText("segment %s from %lu to %s", c.now > c.was ? "grew" : "shrank", static_cast<unsigned long>(c.was),
                       Bytes(c.now).c_str());
     case ChangeKind::HeapEnd:
-        return Format("heap end from %04lX to %04lX", static_cast<unsigned long>(c.was), static_cast<unsigned long>(c.now));
+        return FormatText("heap end from %04lX to %04lX", static_cast<unsigned long>(c.was), static_cast<unsigned long>(c.now));
     case ChangeKind::HeapSetUp:
-        return Format("empty heap set up over %04lX-%04lX", static_cast<unsigned long>(c.was),
+        return FormatText("empty heap set up over %04lX-%04lX", static_cast<unsigned long>(c.was),
                       static_cast<unsigned long>(c.now));
     case ChangeKind::HeapUnreadable:
         return "the heap can no longer be walked";
@@ -202,15 +196,15 @@ std::string ChangeMark(const BlockChange& c)
     case ChangeKind::TableAdded:
         return "new";
     case ChangeKind::Moved:
-        return Format("moved from %04X", c.fromOffset);
+        return FormatText("moved from %04X", c.fromOffset);
     case ChangeKind::Resized:
-        return Format("was %lu bytes", static_cast<unsigned long>(c.was));
+        return FormatText("was %lu bytes", static_cast<unsigned long>(c.was));
     case ChangeKind::Discarded:
-        return Format("discarded from %04X", c.fromOffset);
+        return FormatText("discarded from %04X", c.fromOffset);
     case ChangeKind::BroughtBack:
         return "brought back";
     case ChangeKind::LockCount:
-        return Format("lock count was %lu", static_cast<unsigned long>(c.was));
+        return FormatText("lock count was %lu", static_cast<unsigned long>(c.was));
     case ChangeKind::Discardable:
         return c.now ? "now discardable" : "no longer discardable";
     default:

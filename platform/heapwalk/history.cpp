@@ -2,7 +2,6 @@
 #include "platform/heapwalk/history.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace emu::heapwalk {
 namespace {
@@ -10,15 +9,8 @@ namespace {
 using localheap::HeapCall;
 using localheap::HeapService;
 
-std::string Format(const char* format, auto... values)
-{
-    char line[160];
-    std::snprintf(line, sizeof line, format, values...);
-    return line;
-}
-
-std::string Hex(WORD value) { return Format("%04X", value); }
-std::string Decimal(WORD value) { return Format("%u", value); }
+std::string Hex(WORD value) { return FormatText("%04X", value); }
+std::string Decimal(WORD value) { return FormatText("%u", value); }
 
 // A flag word of LocalAlloc or LocalReAlloc by the names of its flags.
 std::string FlagsText(WORD flags)
@@ -40,7 +32,7 @@ std::string FlagsText(WORD flags)
         }
     }
     if (rest != 0) {
-        text += (text.empty() ? "" : " | ") + Format("0x%04X", rest);
+        text += (text.empty() ? "" : " | ") + FormatText("0x%04X", rest);
     }
     return text.empty() ? "LMEM_FIXED" : text;
 }
@@ -211,7 +203,7 @@ LocalWalkView ViewOfStep(const HeapHistory& history, const HeapStep& step)
         changes += (changes.empty() ? "" : "; ") + ChangeText(change);
     }
     view.stepLines = {
-        Format("Step %llu of %llu: ", static_cast<unsigned long long>(step.number),
+        FormatText("Step %llu of %llu: ", static_cast<unsigned long long>(step.number),
                static_cast<unsigned long long>(history.last())) +
             step.what,
         step.number == 0 ? std::string("Changes: none yet") : "Changes: " + (changes.empty() ? "none" : changes),
@@ -221,10 +213,10 @@ LocalWalkView ViewOfStep(const HeapHistory& history, const HeapStep& step)
 
 std::string HistoryText(const HeapHistory& history)
 {
-    std::string text = Format("History: steps %llu to %llu\n", static_cast<unsigned long long>(history.first()),
+    std::string text = FormatText("History: steps %llu to %llu\n", static_cast<unsigned long long>(history.first()),
                               static_cast<unsigned long long>(history.last()));
     for (const HeapStep& step : history.steps()) {
-        text += Format("Step %llu: ", static_cast<unsigned long long>(step.number)) + step.what + "\n";
+        text += FormatText("Step %llu: ", static_cast<unsigned long long>(step.number)) + step.what + "\n";
         for (const BlockChange& change : step.changes) {
             text += "  " + ChangeText(change) + "\n";
         }

@@ -3,18 +3,10 @@
 #include "platform/heapwalk/listing.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <tuple>
 
 namespace emu::heapwalk {
 namespace {
-
-std::string Format(const char* format, auto... values)
-{
-    char line[256];
-    std::snprintf(line, sizeof line, format, values...);
-    return line;
-}
 
 std::map<HTASK, std::string> ModuleNamesByTask()
 {
@@ -31,7 +23,7 @@ std::string OwnerName(HTASK owner, const std::map<HTASK, std::string>& names)
         return "System";
     }
     auto it = names.find(owner);
-    return it != names.end() ? it->second : Format("Task %04X", owner);
+    return it != names.end() ? it->second : FormatText("Task %04X", owner);
 }
 
 SegmentRole RoleOf(const GlobalSegmentInfo& segment, const std::map<WORD, SegmentRole>& farHeaps)
@@ -105,7 +97,7 @@ LocalSummary Summarize(const std::vector<LocalRow>& rows)
     return s;
 }
 
-std::string Plural(int n, const char* one, const char* many) { return Format("%d %s", n, n == 1 ? one : many); }
+std::string Plural(int n, const char* one, const char* many) { return FormatText("%d %s", n, n == 1 ? one : many); }
 
 }  // namespace
 
@@ -197,7 +189,7 @@ std::string GlobalFlagsText(const GlobalRow& row)
 std::string GlobalHeaderLine()
 {
     const std::vector<GlobalSegmentInfo> segments = GlobalSegments();
-    return Format("%s, %lu bytes in use", Plural(static_cast<int>(segments.size()), "segment", "segments").c_str(),
+    return FormatText("%s, %lu bytes in use", Plural(static_cast<int>(segments.size()), "segment", "segments").c_str(),
                   static_cast<unsigned long>(GlobalHeapBytesInUse()));
 }
 
@@ -205,7 +197,7 @@ std::string GlobalColumnsLine() { return "Address Handle   Size Lock Flags  LH O
 
 std::string FormatGlobalRow(const GlobalRow& row)
 {
-    return Format("%04X    %04X   %6lu %4u %-6s %-2s %-8s %s", row.selector, row.handle,
+    return FormatText("%04X    %04X   %6lu %4u %-6s %-2s %-8s %s", row.selector, row.handle,
                   static_cast<unsigned long>(row.size), row.lockCount, GlobalFlagsText(row).c_str(),
                   row.holdsLocalHeap ? "LH" : "", row.owner.c_str(), RoleText(row.role));
 }
@@ -291,12 +283,12 @@ std::string TaskName(HTASK task) { return OwnerName(task, ModuleNamesByTask()); 
 std::string LocalTitleLine(const LocalWalkView& view)
 {
     if (!view.present) {
-        return Format("Segment %04X: no longer exists", view.selector);
+        return FormatText("Segment %04X: no longer exists", view.selector);
     }
-    std::string line = Format("Segment %04X: %s of %s, %lu bytes", view.selector, RoleText(view.role),
+    std::string line = FormatText("Segment %04X: %s of %s, %lu bytes", view.selector, RoleText(view.role),
                               view.owner.c_str(), static_cast<unsigned long>(view.segmentSize));
     if (view.valid) {
-        line += Format(", heap %04X-%04lX", view.heapStart, static_cast<unsigned long>(view.heapEnd));
+        line += FormatText(", heap %04X-%04lX", view.heapStart, static_cast<unsigned long>(view.heapEnd));
     }
     return line;
 }
@@ -323,13 +315,13 @@ std::vector<std::string> SummaryLines(const LocalWalkView& view)
     }
     const LocalSummary& s = view.summary;
     auto kind = [](const char* name, const KindTotal& t) {
-        return Format("%s %d (%lu bytes)", name, t.objects, static_cast<unsigned long>(t.bytes));
+        return FormatText("%s %d (%lu bytes)", name, t.objects, static_cast<unsigned long>(t.bytes));
     };
     return {
         kind("Free", s.free) + "  " + kind("Moveable", s.moveable) + "  " + kind("Fixed", s.fixed),
-        Format("Largest free block %u bytes; %d discardable, %d discarded, %d locked", s.largestFree, s.discardable,
+        FormatText("Largest free block %u bytes; %d discardable, %d discarded, %d locked", s.largestFree, s.discardable,
                s.discarded, s.locked),
-        Format("Bookkeeping %lu bytes: heap info, %s (sizes include headers)",
+        FormatText("Bookkeeping %lu bytes: heap info, %s (sizes include headers)",
                static_cast<unsigned long>(s.bookkeeping.bytes),
                Plural(s.handleTables, "handle table", "handle tables").c_str()),
     };
@@ -339,9 +331,9 @@ std::string LocalColumnsLine() { return "Offset Handle  Size Lock Flags"; }
 
 std::string FormatLocalRow(const LocalRow& row)
 {
-    const std::string offset = row.discarded ? "----" : Format("%04X", row.offset);
-    const std::string handle = row.handle != 0 ? Format("%04X", row.handle) : "----";
-    return Format("%-6s %-6s %5u %4u %s", offset.c_str(), handle.c_str(), row.size, row.lockCount,
+    const std::string offset = row.discarded ? "----" : FormatText("%04X", row.offset);
+    const std::string handle = row.handle != 0 ? FormatText("%04X", row.handle) : "----";
+    return FormatText("%-6s %-6s %5u %4u %s", offset.c_str(), handle.c_str(), row.size, row.lockCount,
                   LocalFlagsText(row).c_str());
 }
 

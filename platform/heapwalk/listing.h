@@ -3,6 +3,7 @@
 // windows paint these lines, Save writes them and DumpText returns them, so all three agree.
 #pragma once
 
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -10,6 +11,14 @@
 #include "platform/win16.h"
 
 namespace emu::heapwalk {
+
+// printf into a string, for the walker's lines (at most 255 characters).
+std::string FormatText(const char* format, auto... values)
+{
+    char line[256];
+    std::snprintf(line, sizeof line, format, values...);
+    return line;
+}
 
 // What a segment is for, as the walker's Type column names it.
 enum class SegmentRole : uint8_t {

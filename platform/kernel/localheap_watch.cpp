@@ -14,11 +14,11 @@ struct WatchEntry {
     HeapWatcher* watcher = nullptr;
 };
 
-std::vector<WatchEntry>& Watches()
-{
-    static std::vector<WatchEntry> watches;
-    return watches;
-}
+// Constant-initialised, so it outlives every watcher kept in a function-local static, even one
+// still watching when the process ends without a shutdown.
+constinit std::vector<WatchEntry> watches;
+
+std::vector<WatchEntry>& Watches() { return watches; }
 
 }  // namespace
 
