@@ -47,24 +47,11 @@ res::DialogTemplate SaveTemplate()
     t.y = 16;
     t.cx = 200;
     t.cy = 48;
-    auto control = [](const char* cls, const char* text, int16_t id, DWORD style, int16_t x, int16_t y, int16_t cx,
-                      int16_t cy) {
-        res::DialogControl c;
-        c.className = cls;
-        c.text = text;
-        c.id = id;
-        c.style = WS_CHILD | WS_VISIBLE | style;
-        c.x = x;
-        c.y = y;
-        c.cx = cx;
-        c.cy = cy;
-        return c;
-    };
     t.controls = {
-        control("Static", "File &name:", -1, SS_LEFT, 6, 8, 40, 10),
-        control("Edit", "", kFileNameEdit, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 48, 6, 146, 12),
-        control("Button", "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 48, 26, 40, 14),
-        control("Button", "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 100, 26, 40, 14),
+        user::TemplateControl("Static", "File &name:", -1, SS_LEFT, 6, 8, 40, 10),
+        user::TemplateControl("Edit", "", kFileNameEdit, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 48, 6, 146, 12),
+        user::TemplateControl("Button", "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 48, 26, 40, 14),
+        user::TemplateControl("Button", "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 100, 26, 40, 14),
     };
     return t;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/gdi/draw.h"
+#include "platform/user/tasklist.h"
 #include "platform/user/window.h"
 
 using namespace emu::user;
@@ -75,6 +76,9 @@ LRESULT SysCommand(HWND hwnd, WPARAM wParam, LPARAM lParam)
         if (MenuHooks().track) {
             MenuHooks().track(hwnd, wParam, lParam);
         }
+        break;
+    case SC_TASKLIST:
+        RunTaskList();
         break;
     default:
         break;

@@ -40,6 +40,11 @@ HWND CreateDialogFromTemplate(const res::DialogTemplate& dialog, HINSTANCE insta
 // or -1 when the dialog went away without EndDialog.
 int16_t RunModalDialog(HWND dialog, HWND owner);
 
+// A control of a template that the platform builds itself (its own dialogs): visible, a child,
+// with `style` besides; the place in dialog units.
+res::DialogControl TemplateControl(const char* cls, const char* text, int16_t id, DWORD style, int16_t x, int16_t y,
+                                   int16_t cx, int16_t cy);
+
 // Adds a control that the dialog's procedure made itself to the dialog's tab order.
 void AddDialogControl(HWND dialog, HWND control);
 

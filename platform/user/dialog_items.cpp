@@ -2,7 +2,8 @@
 // numbers and check marks. Numbers are decimal: GetDlgItemInt takes blanks around the digits,
 // a minus sign only when asked for a signed number, and refuses anything else, and anything out
 // of the 16-bit range, with 0 and *translated = FALSE. Also what the controls share: a window's
-// text and style, the notification to the parent, the redraw.
+// text and style, the notification to the parent, the redraw, the controls of the platform's own
+// templates.
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -39,6 +40,21 @@ void NotifyParent(HWND control, WORD code)
 }
 
 void RedrawControl(HWND control) { InvalidateRect(control, nullptr, FALSE); }
+
+res::DialogControl TemplateControl(const char* cls, const char* text, int16_t id, DWORD style, int16_t x, int16_t y,
+                                   int16_t cx, int16_t cy)
+{
+    res::DialogControl c;
+    c.className = cls;
+    c.text = text;
+    c.id = id;
+    c.style = WS_CHILD | WS_VISIBLE | style;
+    c.x = x;
+    c.y = y;
+    c.cx = cx;
+    c.cy = cy;
+    return c;
+}
 
 // Reads a decimal number as GetDlgItemInt does; false when the text is none.
 bool ParseDialogNumber(const std::string& text, bool isSigned, UINT& value)

@@ -1,10 +1,10 @@
 // Arranging an MDI client's children (tile, cascade, icons) and the icon titles of minimised ones.
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/user/arrange.h"
 #include "platform/user/mdi.h"
 #include "platform/user/window.h"
 
@@ -154,46 +154,28 @@ LRESULT CALLBACK IconTitleProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
     return DefWindowProc(hwnd, message, wParam, lParam);
 }
 
+// The client's area for tiling and cascading: all of it, less the icon row when there are icons.
+gdi::Rect ArrangeArea(const Client& c)
+{
+    RECT area;
+    GetClientRect(c.client, &area);
+    gdi::Rect r = gdi::FromRECT(area);
+    if (AnyIconic(c)) {
+        r.bottom -= GetSystemMetrics(SM_CYICONSPACING);  // leave the icon row free
+    }
+    return r;
+}
+
 }  // namespace
 
 void Tile(Client& c, WORD how)
 {
     Unmaximize(c);
     std::vector<HWND> wins = Arrangeable(c, (how & MDITILE_SKIPDISABLED) != 0);
-    if (wins.empty()) {
-        return;
-    }
-    RECT area;
-    GetClientRect(c.client, &area);
-    int width = area.right;
-    int height = area.bottom;
-    if (AnyIconic(c)) {
-        height -= GetSystemMetrics(SM_CYICONSPACING);  // leave the icon row free
-    }
-    int n = static_cast<int>(wins.size());
-    bool horizontal = (how & MDITILE_HORIZONTAL) != 0;
-    // Side by side in columns (vertical tiling), with as many rows as the square root allows;
-    // the last columns take one window more when they do not come out even.
-    int rows = std::max(1, static_cast<int>(std::sqrt(static_cast<double>(n))));
-    int cols = (n + rows - 1) / rows;
-    if (horizontal) {
-        std::swap(rows, cols);
-    }
-    int lines = horizontal ? rows : cols;
-    int k = 0;
-    for (int line = 0; line < lines; ++line) {
-        int inLine = n / lines + (line >= lines - n % lines ? 1 : 0);
-        for (int j = 0; j < inLine && k < n; ++j, ++k) {
-            if (horizontal) {
-                int y0 = height * line / lines, y1 = height * (line + 1) / lines;
-                int x0 = width * j / inLine, x1 = width * (j + 1) / inLine;
-                Place(wins[k], x0, y0, x1 - x0, y1 - y0);
-            } else {
-                int x0 = width * line / lines, x1 = width * (line + 1) / lines;
-                int y0 = height * j / inLine, y1 = height * (j + 1) / inLine;
-                Place(wins[k], x0, y0, x1 - x0, y1 - y0);
-            }
-        }
+    std::vector<gdi::Rect> places =
+        TiledPlaces(static_cast<int>(wins.size()), ArrangeArea(c), (how & MDITILE_HORIZONTAL) != 0);
+    for (size_t k = 0; k < wins.size(); ++k) {
+        Place(wins[k], places[k].left, places[k].top, places[k].width(), places[k].height());
     }
 }
 
@@ -201,28 +183,11 @@ void Cascade(Client& c)
 {
     Unmaximize(c);
     std::vector<HWND> wins = Arrangeable(c, false);
-    if (wins.empty()) {
-        return;
-    }
-    RECT area;
-    GetClientRect(c.client, &area);
-    int height = area.bottom;
-    if (AnyIconic(c)) {
-        height -= GetSystemMetrics(SM_CYICONSPACING);
-    }
-    int step = GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYFRAME) - 1;
-    int n = static_cast<int>(wins.size());
-    // As many steps as leave each window at least half the client; then the cascade starts over.
-    int maxSteps = std::max(1, std::min<int>(area.right, height) / 2 / std::max(step, 1));
-    int steps = std::min(n - 1, maxSteps);
-    int cx = area.right - steps * step;
-    int cy = height - steps * step;
+    std::vector<gdi::Rect> places = CascadedPlaces(static_cast<int>(wins.size()), ArrangeArea(c));
     // The bottom window first, so that the active one ends on top at the last place.
-    for (int i = 0; i < n; ++i) {
-        HWND h = wins[n - 1 - i];
-        int at = i % (maxSteps + 1);
-        Place(h, at * step, at * step, cx, cy);
-        SetWindowPos(h, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    for (size_t i = wins.size(); i-- > 0;) {
+        Place(wins[i], places[i].left, places[i].top, places[i].width(), places[i].height());
+        SetWindowPos(wins[i], HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     }
 }
 

@@ -66,7 +66,6 @@ void UpdateSystemMenuState(HWND hwnd, HMENU menu)
     set(SC_SIZE, !iconic && !zoomed);
     set(SC_MINIMIZE, !iconic);
     set(SC_MAXIMIZE, !zoomed);
-    set(SC_TASKLIST, false);  // there is no task list on this desktop
 }
 
 HWND SystemMenuOwner(HMENU menu)

@@ -1,9 +1,10 @@
 // The system's window classes, registered each time the window system starts (after every boot):
 // the MDI client and its icon titles, dialogs and their controls, menu popups (with the menu
-// bar's drawing and tracking).
+// bar's drawing and tracking); and the Task List's key.
 #include "platform/user/dialog.h"
 #include "platform/user/mdi.h"
 #include "platform/user/menubar.h"
+#include "platform/user/tasklist.h"
 #include "platform/user/window.h"
 
 namespace emu::user {
@@ -13,6 +14,7 @@ void RegisterSystemClasses()
     mdi::RegisterClasses();
     RegisterDialogClasses();
     menubar::Install();  // the menu bar's hooks and the popup class
+    InstallTaskListKey();
 }
 
 }  // namespace emu::user

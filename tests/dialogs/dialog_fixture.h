@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/user/dialog.h"
 #include "platform/user/resource_set.h"
 #include "platform/win16.h"
 
@@ -30,16 +31,7 @@ inline BOOL TestDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
 inline emu::res::DialogControl Control(const char* cls, const char* text, int16_t id, DWORD style, int16_t x,
                                        int16_t y, int16_t cx, int16_t cy)
 {
-    emu::res::DialogControl c;
-    c.className = cls;
-    c.text = text;
-    c.id = id;
-    c.style = WS_CHILD | WS_VISIBLE | style;
-    c.x = x;
-    c.y = y;
-    c.cx = cx;
-    c.cy = cy;
-    return c;
+    return emu::user::TemplateControl(cls, text, id, style, x, y, cx, cy);
 }
 
 class DialogTest : public ::testing::Test {
