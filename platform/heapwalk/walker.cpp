@@ -234,10 +234,24 @@ void ShowLocalStep(uint64_t number)
         return;
     }
     s.history->Sync();
+    const LocalWalkView before = detail::ShownLocalView();
     if (number >= s.history->last()) {
         s.shownStep.reset();
     } else {
         s.shownStep = std::max(number, s.history->first());
+    }
+    // The selection stays on its object (by handle, or by place for the heap's own and free
+    // blocks) when the step shown has it.
+    if (s.localSelected >= 0 && static_cast<size_t>(s.localSelected) < before.rows.size()) {
+        const LocalRow& selected = before.rows[static_cast<size_t>(s.localSelected)];
+        const std::vector<LocalRow> rows = detail::ShownLocalView().rows;
+        const auto same = std::find_if(rows.begin(), rows.end(), [&](const LocalRow& row) {
+            return selected.handle != 0 ? row.handle == selected.handle
+                                        : row.handle == 0 && !row.discarded && row.arena == selected.arena;
+        });
+        if (same != rows.end()) {
+            s.localSelected = static_cast<int>(same - rows.begin());
+        }
     }
     InvalidateRect(s.local, nullptr, TRUE);
 }

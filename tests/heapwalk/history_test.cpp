@@ -120,11 +120,33 @@ TEST_F(HistoryTest, AllocateFreeAndCompactAreStepsThatMarkTheirBlocks)
     EXPECT_EQ(Row(second)->mark, "");
     ASSERT_EQ(detail::ShownLocalView().formerPlaces.size(), 1u);
 
+    // The selection goes with its object from step to step, wherever its line is.
+    const std::vector<LocalRow> rows = detail::ShownLocalView().rows;
+    const auto secondRow = std::find_if(rows.begin(), rows.end(), [&](const LocalRow& r) { return r.handle == second; });
+    emu::InjectKeyStroke(VK_HOME, false, true);
+    for (auto r = rows.begin(); r != secondRow; ++r) emu::InjectKeyStroke(VK_DOWN);
+    emu::InjectKeyStroke(VK_RIGHT);
+    Settle();
+    const LocalWalkView compacted = detail::ShownLocalView();
+    EXPECT_NE(SelectedLocalRow(), secondRow - rows.begin());
+    EXPECT_EQ(compacted.rows.at(static_cast<size_t>(SelectedLocalRow())).handle, second);
+    emu::InjectKeyStroke(VK_LEFT);
+    Settle();
+
     // A new step while the walk shows an old one leaves it there.
     const HLOCAL third = In(heap, [] { return LocalAlloc(LMEM_FIXED, 16); });
     Settle();
     EXPECT_EQ(LocalHistory().shown, 3u);
     EXPECT_EQ(LocalHistory().last, 5u);
+
+    // With Ctrl, Home and End go to the first and the last object, and the step stays.
+    emu::InjectKeyStroke(VK_END, false, true);
+    Settle();
+    EXPECT_EQ(SelectedLocalRow(), static_cast<int>(detail::ShownLocalView().rows.size()) - 1);
+    emu::InjectKeyStroke(VK_HOME, false, true);
+    Settle();
+    EXPECT_EQ(SelectedLocalRow(), 0);
+    EXPECT_EQ(LocalHistory().shown, 3u);
 
     emu::InjectKeyStroke(VK_HOME);
     Settle();
@@ -135,6 +157,7 @@ TEST_F(HistoryTest, AllocateFreeAndCompactAreStepsThatMarkTheirBlocks)
     emu::InjectKeyStroke(VK_RIGHT);
     Settle();
     EXPECT_EQ(StepLine(), "Step 1 of 5: LocalAlloc(LMEM_MOVEABLE, 300) = " + Hex(first) + task);
+
     EXPECT_EQ(Row(first)->mark, "new");
     EXPECT_NE(DumpText().find("Changes: created " + Hex(first) + ": 300 bytes at "), std::string::npos);
     // The History menu: Back and Forward both lead somewhere here.
@@ -240,6 +263,40 @@ TEST_F(HistoryTest, ThePictureRingsTheBlocksAStepTouchedAndCrossesWhereTheyLay)
     Settle();
     EXPECT_EQ(pixels(thenCell), (std::array<COLORREF, 3>{green, green, green}));
     EXPECT_EQ(pixels(nowCell), (std::array<COLORREF, 3>{white, white, blue}));
+}
+
+TEST_F(HistoryTest, StepsOfTasksOnThreadsOfTheirOwnNameTheTaskThatMadeThem)
+{
+    const WORD heap = MakeHeap(4096);
+    ASSERT_TRUE(OpenLocalWalk(heap));
+    std::vector<HTASK> tasks;
+    for (const char* name : {"ALPHA", "BETA"}) {
+        emu::ModuleDefinition module;
+        module.name = name;
+        const HINSTANCE other = emu::CreateInstance(module);
+        ASSERT_NE(other, 0);
+        tasks.push_back(GetCurrentTask());
+        ASSERT_TRUE(emu::MakeCurrentTask(instance));
+        ASSERT_TRUE(emu::StartTaskThread(other, [heap] {
+            for (int i = 0; i < 3; ++i) {
+                SetCurrentDS(heap);
+                LocalAlloc(LMEM_MOVEABLE, 32);
+                Yield();
+            }
+            return 0;
+        }));
+    }
+    emu::SettleTasks();
+    ASSERT_EQ(emu::TaskThreadCount(), 0);
+    const HeapHistory& history = *detail::Walker().history;
+    ASSERT_EQ(history.last(), 6u);
+    for (uint64_t n = 1; n <= 6; ++n) {
+        const HTASK task = tasks[(n - 1) % 2];
+        EXPECT_EQ(history.step(n).call.task, task) << n;
+        EXPECT_NE(history.step(n).what.find(std::string(n % 2 ? "by ALPHA" : "by BETA") + " (task " + Hex(task) + ")"),
+                  std::string::npos)
+            << history.step(n).what;
+    }
 }
 
 // Seeded random calls on a watched heap; every step's state is the heap as it was after its call,
