@@ -46,6 +46,14 @@ void Minimize(Client& c, HWND child);
 void Restore(Client& c, HWND child);
 void Destroy(Client& c, HWND child);
 void Next(Client& c, HWND from, bool previous);
+// A child chosen from the Window popup or the "Select Window" dialog: restored when it is an
+// icon, else activated.
+void ActivateChosen(Client& c, HWND child);
+
+// The Window popup lists this many children; with more, its last entry is "More Windows...",
+// whose command (the id after the ninth child's) opens the "Select Window" dialog.
+constexpr int kListedChildren = 9;
+void SelectWindow(HWND client);
 
 // The frame's caption while a child is maximised: the frame's own title and the child's in
 // brackets, "Frame - [Child]", as Windows 3.1 joins them.

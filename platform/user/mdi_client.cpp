@@ -540,6 +540,15 @@ void Next(Client& c, HWND from, bool previous)
     }
 }
 
+void ActivateChosen(Client& c, HWND child)
+{
+    if (IsIconic(child)) {
+        Restore(c, child);
+    } else {
+        Activate(c, child);
+    }
+}
+
 void UnlistChildren(Client& c)
 {
     if (c.windowMenu == 0) {
@@ -568,19 +577,20 @@ void ListChildren(Client& c)
     }
     AppendMenu(c.windowMenu, MF_SEPARATOR, 0, nullptr);
     c.separator = true;
-    for (size_t i = 0; i < c.children.size(); ++i) {
+    const size_t listed = std::min(c.children.size(), static_cast<size_t>(kListedChildren));
+    for (size_t i = 0; i < listed; ++i) {
         char title[200] = "";
         GetWindowText(c.children[i], title, sizeof title);
         char entry[220];
-        if (i < 9) {
-            std::snprintf(entry, sizeof entry, "&%u %s", static_cast<unsigned>(i + 1), title);
-        } else {
-            std::snprintf(entry, sizeof entry, "%u %s", static_cast<unsigned>(i + 1), title);
-        }
+        std::snprintf(entry, sizeof entry, "&%u %s", static_cast<unsigned>(i + 1), title);
         UINT flags = MF_STRING | (c.children[i] == c.active ? MF_CHECKED : MF_UNCHECKED);
         AppendMenu(c.windowMenu, flags, static_cast<UINT>(c.firstId + i), entry);
     }
-    c.listed = static_cast<int>(c.children.size());
+    c.listed = static_cast<int>(listed);
+    if (c.children.size() > listed) {
+        AppendMenu(c.windowMenu, MF_STRING, static_cast<UINT>(c.firstId + kListedChildren), "&More Windows...");
+        ++c.listed;  // its id follows the ninth child's
+    }
 }
 
 void RegisterClasses()

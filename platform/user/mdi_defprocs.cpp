@@ -48,13 +48,12 @@ LRESULT DefFrameProc(HWND hwnd, HWND client, UINT message, WPARAM wParam, LPARAM
         switch (message) {
         case WM_COMMAND: {
             WORD id = wParam;
+            if (id == c->firstId + mdi::kListedChildren && c->children.size() > mdi::kListedChildren) {
+                mdi::SelectWindow(client);
+                return 0;
+            }
             if (id >= c->firstId && id < c->firstId + c->children.size()) {
-                HWND child = c->children[id - c->firstId];
-                if (IsIconic(child)) {
-                    mdi::Restore(*c, child);
-                } else {
-                    mdi::Activate(*c, child);
-                }
+                mdi::ActivateChosen(*c, c->children[id - c->firstId]);
                 return 0;
             }
             // Commands of a maximised child's system menu, which sits in the frame's menu bar.
