@@ -335,9 +335,9 @@ int FirstMenuName(const Loop& l)
 
 constexpr int kSystemBox = -1;  // the window's own system menu box among the keyboard's stops
 
-// The keyboard's round over the bar, left to right: a maximised child's system menu, the
-// window's system menu box, then the menu names; Left from the first name goes to the window's
-// box and on to the child's, as on Windows 3.1.
+// The keyboard's round over the bar, left to right: the window's system menu box, a maximised
+// child's system menu, then the menu names; Left from the first name goes to the child's system
+// menu beside it and on to the window's box, as on Windows 3.1.
 std::vector<int> KeyboardStops(const Loop& l)
 {
     std::vector<int> stops;
@@ -345,11 +345,11 @@ std::vector<int> KeyboardStops(const Loop& l)
     if (m == nullptr) {
         return stops;
     }
-    if (ChildSystemMenuInBar(l)) {
-        stops.push_back(0);
-    }
     if (l.sys != 0) {
         stops.push_back(kSystemBox);
+    }
+    if (ChildSystemMenuInBar(l)) {
+        stops.push_back(0);
     }
     for (size_t i = 0; i < m->entries.size(); ++i) {
         if (KeyboardStop(m->entries[i]) && !(i == 0 && ChildSystemMenuInBar(l))) {

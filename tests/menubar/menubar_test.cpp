@@ -186,8 +186,9 @@ TEST_F(MenuBarTest, KeyboardWalksTheBarAndThePopups)
 }
 
 // With a maximised child the bar leads with the child's system menu and ends with its restore
-// button. The keyboard starts on the first menu name and goes round: Left from it to the frame's
-// system menu box, on to the child's, then to the last name; the restore button is no stop.
+// button. The keyboard starts on the first menu name and goes round: Left from it to the child's
+// system menu beside it, on to the frame's box, then to the last name; the restore button is no
+// stop.
 TEST_F(MenuBarTest, WithAMaximisedChildTheKeyboardGoesByBothSystemMenus)
 {
     HWND child = NewChild("Doc");
@@ -204,18 +205,18 @@ TEST_F(MenuBarTest, WithAMaximisedChildTheKeyboardGoesByBothSystemMenus)
         HMENU popup;  // the popup open, 0 for none
     };
     const std::vector<Row> rows = {
-        {"Left from the first name goes to the frame's box", VK_LEFT, -1, 0},
-        {"and on to the child's system menu", VK_LEFT, 0, 0},
+        {"Left from the first name goes to the child's system menu", VK_LEFT, 0, 0},
+        {"and on to the frame's box", VK_LEFT, -1, 0},
         {"then to the last name, not the restore button", VK_LEFT, 2, 0},
-        {"Right goes back to the child's system menu", VK_RIGHT, 0, 0},
-        {"Right to the frame's box", VK_RIGHT, -1, 0},
+        {"Right goes back to the frame's box", VK_RIGHT, -1, 0},
+        {"Right to the child's system menu", VK_RIGHT, 0, 0},
         {"Right to the first name", VK_RIGHT, 1, 0},
         {"Down opens it", VK_DOWN, 1, file},
-        {"Left opens the frame's system menu", VK_LEFT, -1, frameMenu},
-        {"Left opens the child's", VK_LEFT, 0, childMenu},
+        {"Left opens the child's system menu", VK_LEFT, 0, childMenu},
+        {"Left opens the frame's", VK_LEFT, -1, frameMenu},
         {"Left opens the last popup", VK_LEFT, 2, window},
-        {"Right opens the child's again", VK_RIGHT, 0, childMenu},
-        {"Right the frame's", VK_RIGHT, -1, frameMenu},
+        {"Right opens the frame's again", VK_RIGHT, -1, frameMenu},
+        {"Right the child's", VK_RIGHT, 0, childMenu},
         {"Right the first popup", VK_RIGHT, 1, file},
         {"Esc", VK_ESCAPE, 1, 0},
     };
