@@ -65,12 +65,22 @@ void LISTQSORTRANGE(FARPTR hList, DWORD dwLo, DWORD dwHi)
 
     DWORD i;
     DWORD j;
+    // Where the previous pass's exchange happened; 0 before the first pass (positions start at 1).
+    DWORD iLastExchange = 0;
     for (;;) {
         // Each pass starts again from both ends of the range.
         i = dwLo;
         j = dwHi;
         while (i < j && LISTCOMPAREPOS(hList, i, dwHi) != 1) {
             i++;
+        }
+        // With consistent answers a pass stops further right than the exchange before it,
+        // which put a payload below the pivot there. A pass that does not get past it means
+        // the answers do not follow the payloads (a routine that orders by node address, say):
+        // the exchanges cannot change them, so the partition ends here instead of repeating
+        // the same pass forever.
+        if (i <= iLastExchange) {
+            break;
         }
         while (j > i && LISTCOMPAREPOS(hList, j, dwHi) != -1) {
             j--;
@@ -79,6 +89,7 @@ void LISTQSORTRANGE(FARPTR hList, DWORD dwLo, DWORD dwHi)
             break;
         }
         LISTSWAPPOS(hList, i, j);
+        iLastExchange = i;
     }
     LISTSWAPPOS(hList, i, dwHi);
 

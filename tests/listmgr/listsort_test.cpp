@@ -1,6 +1,8 @@
 // The list sort: the pivot generator, the order check, the exact cost of the self-test's sort,
-// and sorts of random lists that keep every node in its place.
+// sorts of random lists that keep every node in its place, and sorts that end whatever the
+// comparison answers.
 #include <algorithm>
+#include <cstdlib>
 #include <random>
 #include <utility>
 
@@ -201,6 +203,228 @@ TEST_F(ListSort, RandomListsComeOutAscendingInPlace)
         EXPECT_EQ(after, payloads) << round;
         EXPECT_EQ(LISTFREE(hList), 0);
     }
+}
+
+// The sort as the program describes it, over host payload ids with a host key table: the
+// comparisons it makes, as (first id, second id), given the keys. A fresh instance's HOLDRAND
+// starts at 1, as `holdRand` does here.
+struct ModelSort {
+    std::vector<int8_t> keyOf;  // by payload id
+    std::vector<int16_t> ids;   // position p holds ids[p - 1]
+    uint32_t holdRand = 1;
+    std::vector<std::pair<int16_t, int16_t>> calls;
+
+    int Compare(uint32_t x, uint32_t y)
+    {
+        int16_t a = ids[x - 1], b = ids[y - 1];
+        calls.push_back({a, b});
+        return keyOf[a] > keyOf[b] ? 1 : keyOf[a] < keyOf[b] ? -1 : 0;
+    }
+    void Range(uint32_t lo, uint32_t hi)
+    {
+        if (hi <= lo) {
+            return;
+        }
+        if (hi - lo == 1) {
+            if (Compare(lo, hi) == 1) {
+                std::swap(ids[lo - 1], ids[hi - 1]);
+            }
+            return;
+        }
+        holdRand = holdRand * 214013u + 2531011u;
+        uint32_t p = lo + ((holdRand >> 16) & 0x7FFF) % (hi - lo);
+        std::swap(ids[p - 1], ids[hi - 1]);
+        uint32_t i, j;
+        for (;;) {
+            i = lo;
+            j = hi;
+            while (i < j && Compare(i, hi) != 1) {
+                i++;
+            }
+            while (j > i && Compare(j, hi) != -1) {
+                j--;
+            }
+            if (i >= j) {
+                break;
+            }
+            std::swap(ids[i - 1], ids[j - 1]);
+        }
+        std::swap(ids[i - 1], ids[hi - 1]);
+        Range(lo, i - 1);
+        Range(i + 1, hi);
+    }
+    void Sort()
+    {
+        uint32_t n = static_cast<uint32_t>(ids.size());
+        for (uint32_t p = 1; p < n; ++p) {
+            if (Compare(p + 1, p) < 0) {
+                Range(1, n);
+                return;
+            }
+        }
+    }
+};
+
+enum class Answers { ByKey, Random, ByAddress, ByLinkBytes, Always };
+
+struct Comparison {
+    Answers answers = Answers::ByKey;
+    int16_t always = 0;
+    std::mt19937 random;
+    size_t calls = 0;
+    size_t bound = 0;  // past it the sort is taken not to end, and answers turn consistent
+    bool pastBound = false;
+    WORD linkOffset = 6;  // ByLinkBytes: where the links start (the payload's even size)
+    std::vector<std::pair<int16_t, int16_t>> seen;  // ByKey: (first a, second a)
+};
+Comparison g_comparison;
+
+int16_t CompareAsTold(FARPTR lpFirst, FARPTR lpSecond)
+{
+    Comparison& c = g_comparison;
+    if (++c.calls > c.bound) {
+        // Answers by key end any sort; the test fails on the count.
+        c.pastBound = true;
+        int8_t a = FarPtr<TESTREC>(lpFirst)->c, b = FarPtr<TESTREC>(lpSecond)->c;
+        return a > b ? 1 : a < b ? -1 : 0;
+    }
+    switch (c.answers) {
+    case Answers::ByKey: {
+        FarPtr<TESTREC> a(lpFirst), b(lpSecond);
+        c.seen.push_back({int16_t(a->a), int16_t(b->a)});
+        return a->c > b->c ? 1 : a->c < b->c ? -1 : 0;
+    }
+    case Answers::Random: {
+        static const int16_t kAnswers[] = {1, -1, 0, 2, -2, static_cast<int16_t>(0x8000), 0x7FFF};
+        return kAnswers[c.random() % std::size(kAnswers)];
+    }
+    case Answers::ByAddress:
+        return lpFirst > lpSecond ? 1 : lpFirst < lpSecond ? -1 : 0;
+    case Answers::ByLinkBytes: {
+        // Bytes past the payload, which exchanges do not touch.
+        DWORD a = FarPtr<DLIST>(lpFirst + c.linkOffset)->DWNEXT;
+        DWORD b = FarPtr<DLIST>(lpSecond + c.linkOffset)->DWNEXT;
+        return a > b ? 1 : a < b ? -1 : 0;
+    }
+    case Answers::Always:
+        return c.always;
+    }
+    return 0;
+}
+
+// Random lists under comparisons of every kind: every sort ends within the comparisons that
+// the described partition may take with consistent answers (at most n - 1 for the order check
+// and m (m + 1) for each range of m positions), leaves every node in its place and moves
+// payloads whole; with consistent answers the comparisons are exactly those of the described
+// sort, in the same order, and the payloads come out ascending.
+TEST_F(ListSort, EverySortEndsAndConsistentOnesAreUnchanged)
+{
+    // LIST_SORT_SEED=n tries another sequence.
+    const char* seed = std::getenv("LIST_SORT_SEED");
+    std::mt19937 random(seed != nullptr ? static_cast<unsigned>(std::strtoul(seed, nullptr, 10)) : 0x5027u);
+    FARPROC lpAsTold = MakeProcInstance(CompareAsTold, instance);
+    ASSERT_NE(lpAsTold, 0u);
+    const Answers kinds[] = {Answers::ByKey, Answers::Random, Answers::ByAddress, Answers::ByLinkBytes,
+                             Answers::Always};
+    for (int round = 0; round < 150; ++round) {
+        Answers kind = kinds[round % std::size(kinds)];
+        size_t n = random() % 40;
+        SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(n) + " nodes");
+        // A fresh instance each round, so that the model's generator starts where HOLDRAND does.
+        HINSTANCE sorter = emu::CreateInstance(emu::ModuleDefinition{});
+        ASSERT_NE(sorter, 0);
+        emu::MakeCurrentTask(sorter);
+        int span = 1 + static_cast<int>(random() % 30);
+        std::vector<int8_t> keys(n);
+        for (int8_t& k : keys) {
+            k = static_cast<int8_t>(static_cast<int>(random() % span) - span / 2);
+        }
+        // Nodes in no order of their addresses: each new one goes before a random one.
+        FARPTR hList = LISTCREATE(5);
+        ASSERT_NE(hList, 0u);
+        for (size_t i = 0; i < n; ++i) {
+            FARPTR hNode = LISTALLOCNODE(hList);
+            ASSERT_NE(hNode, 0u);
+            Rec(hNode)->a = static_cast<int16_t>(i + 1);
+            Rec(hNode)->b = static_cast<int16_t>((i + 1) * 16);
+            Rec(hNode)->c = keys[i];
+            if (i == 0 || random() % 2 == 0) {
+                LISTADDNODE(hList, hNode);
+            } else {
+                LISTINSERTNODE(hList, LISTGETNODE(hList, 1 + random() % i), hNode);
+            }
+        }
+        std::vector<FARPTR> chain = Walk(hList);
+        std::vector<std::pair<int16_t, int8_t>> payloads;
+        for (FARPTR h : chain) {
+            payloads.push_back({int16_t(Rec(h)->a), int8_t(Rec(h)->c)});
+        }
+
+        g_comparison = Comparison{};
+        g_comparison.answers = kind;
+        g_comparison.always = static_cast<int16_t>(static_cast<int>(random() % 3) - 1);
+        g_comparison.random.seed(random());
+        g_comparison.bound = n < 2 ? 0 : (n - 1) + n * (n + 1) * n;
+        LISTQSORT(hList, lpAsTold);
+
+        EXPECT_FALSE(g_comparison.pastBound) << g_comparison.calls << " comparisons";
+        EXPECT_EQ(Walk(hList), chain);
+        std::vector<std::pair<int16_t, int8_t>> after;
+        for (FARPTR h : chain) {
+            EXPECT_EQ(Rec(h)->b, Rec(h)->a * 16);
+            after.push_back({int16_t(Rec(h)->a), int8_t(Rec(h)->c)});
+        }
+        if (kind == Answers::ByKey) {
+            ModelSort model;
+            model.keyOf.resize(n + 1);
+            for (const auto& [id, key] : payloads) {
+                model.keyOf[id] = key;
+                model.ids.push_back(id);
+            }
+            model.Sort();
+            EXPECT_EQ(g_comparison.seen, model.calls);
+            std::vector<int16_t> ids;
+            for (const auto& payload : after) {
+                ids.push_back(payload.first);
+            }
+            EXPECT_EQ(ids, model.ids);
+            std::vector<int8_t> sorted = keys;
+            std::sort(sorted.begin(), sorted.end());
+            EXPECT_EQ(Keys(hList), sorted);
+        }
+        std::sort(payloads.begin(), payloads.end());
+        std::sort(after.begin(), after.end());
+        EXPECT_EQ(after, payloads);
+        EXPECT_EQ(LISTFREE(hList), 0);
+        emu::MakeCurrentTask(instance);
+        emu::DestroyInstance(sorter);
+    }
+    // Lists of empty payloads, ordered by the bytes of their links (all the nodes hold), and
+    // by their addresses.
+    int list = 0;
+    for (size_t n : {2u, 3u, 17u, 30u, 2u, 3u, 17u, 30u}) {
+        FARPTR hList = LISTCREATE(0);
+        ASSERT_NE(hList, 0u);
+        for (size_t i = 0; i < n; ++i) {
+            FARPTR hNode = LISTALLOCNODE(hList);
+            ASSERT_NE(hNode, 0u);
+            if (i == 0) {
+                LISTADDNODE(hList, hNode);
+            } else {
+                LISTINSERTNODE(hList, LISTGETNODE(hList, 1 + random() % i), hNode);
+            }
+        }
+        std::vector<FARPTR> chain = Walk(hList);
+        g_comparison = Comparison{};
+        g_comparison.answers = list++ < 4 ? Answers::ByLinkBytes : Answers::ByAddress;
+        g_comparison.linkOffset = 0;
+        g_comparison.bound = (n - 1) + n * (n + 1) * n;
+        LISTQSORT(hList, lpAsTold);
+        EXPECT_FALSE(g_comparison.pastBound) << n << " nodes";
+        EXPECT_EQ(Walk(hList), chain);
+        EXPECT_EQ(LISTFREE(hList), 0);
+    }
+    FreeProcInstance(lpAsTold);
 }
 
 }  // namespace
