@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -90,7 +91,10 @@ const std::vector<std::string>& FailableServices()
     return services;
 }
 
-std::string ParseError::Message() const { return file + ":" + std::to_string(line) + ": " + reason; }
+std::string ParseError::Message() const
+{
+    return file + (line > 0 ? ":" + std::to_string(line) : "") + ": " + reason;
+}
 
 bool ParseKeySpec(const std::string& spec, KeySpec& key, std::string& reason)
 {
@@ -138,172 +142,238 @@ bool ParseKeySpec(const std::string& spec, KeySpec& key, std::string& reason)
     return false;
 }
 
-std::optional<Script> ParseScript(const std::string& file, const std::string& text, ParseError& error)
+namespace {
+
+enum class LineRead { Line, End, TooLong };
+
+// One line of at most kMaxScriptLine characters (its '\n' not counted): reads no further than
+// one character past the limit, so that an endless line costs nothing.
+LineRead ReadLine(std::istream& in, std::string& line, size_t& bytesRead)
+{
+    line.clear();
+    char ch = 0;
+    bool any = false;
+    while (in.get(ch)) {
+        ++bytesRead;
+        any = true;
+        if (ch == '\n') {
+            return LineRead::Line;
+        }
+        if (line.size() == kMaxScriptLine) {
+            return LineRead::TooLong;
+        }
+        line.push_back(ch);
+    }
+    return any ? LineRead::Line : LineRead::End;
+}
+
+// One line of the script: nothing (blank or comment), a command, or a reason.
+enum class LineKind { Nothing, Command, Error };
+
+LineKind ParseLine(const std::string& raw, int number, Command& c, std::string& reason)
+{
+    auto fail = [&](const std::string& why) {
+        reason = why;
+        return LineKind::Error;
+    };
+    std::string line = Trim(raw);
+    if (line.empty() || line[0] == '#') {
+        return LineKind::Nothing;
+    }
+    size_t space = line.find_first_of(" \t");
+    std::string verb = Lower(line.substr(0, space));
+    std::string arg = space == std::string::npos ? "" : Trim(line.substr(space + 1));
+    c = Command{};
+    c.line = number;
+    std::vector<std::string> words = Words(arg);
+    if (verb == "key") {
+        std::string reason;
+        if (words.size() != 1 || !ParseKeySpec(words[0], c.key, reason)) {
+            return fail(words.size() != 1 ? "key wants one key, like alt+h or enter" : reason);
+        }
+        c.op = Op::Key;
+    } else if (verb == "type") {
+        if (arg.empty()) {
+            return fail("type wants the text to type");
+        }
+        for (char ch : arg) {
+            if (static_cast<unsigned char>(ch) < 0x20) {
+                return fail("type takes printable characters only");
+            }
+        }
+        c.op = Op::Type;
+        c.text = arg;
+    } else if (verb == "click" || verb == "dblclick" || verb == "drag") {
+        bool drag = verb == "drag";
+        size_t want = drag ? 4 : 2;
+        if (!words.empty() && Lower(words.back()) == "right") {
+            c.right = true;
+            words.pop_back();
+        }
+        if (words.size() != want) {
+            return fail(verb + (drag ? " wants X1 Y1 X2 Y2 [right]" : " wants X Y [right]"));
+        }
+        int v[4] = {};
+        for (size_t i = 0; i < want; ++i) {
+            if (!Number(words[i], v[i], -32768, 32767)) {
+                return fail("\"" + words[i] + "\" is not a screen coordinate");
+            }
+        }
+        c.x1 = v[0];
+        c.y1 = v[1];
+        c.x2 = v[2];
+        c.y2 = v[3];
+        c.op = drag ? Op::Drag : verb == "click" ? Op::Click : Op::DoubleClick;
+    } else if (verb == "menu") {
+        std::string part;
+        std::istringstream parts(arg);
+        if (!arg.empty() && arg.back() == '>') {
+            return fail("menu wants entries separated by '>', like: menu Heap > New Heap");
+        }
+        while (std::getline(parts, part, '>')) {
+            part = Trim(part);
+            if (part.empty()) {
+                return fail("menu wants entries separated by '>', like: menu Heap > New Heap");
+            }
+            c.path.push_back(part);
+        }
+        if (c.path.empty()) {
+            return fail("menu wants entries separated by '>', like: menu Heap > New Heap");
+        }
+        c.op = Op::Menu;
+    } else if (verb == "button") {
+        if (arg.empty()) {
+            return fail("button wants the text of a control, like: button OK");
+        }
+        c.op = Op::Button;
+        c.text = arg;
+    } else if (verb == "wait") {
+        int ms = 0;
+        if (words.size() != 1 || !Number(words[0], ms, 0, 3600000)) {
+            return fail("wait wants milliseconds, from 0 to 3600000");
+        }
+        c.op = Op::Wait;
+        c.ms = static_cast<DWORD>(ms);
+    } else if (verb == "screenshot" || verb == "monoshot") {
+        if (arg.empty()) {
+            return fail(verb + " wants a file name ending in .png");
+        }
+        if (arg.size() < 4 || Lower(arg.substr(arg.size() - 4)) != ".png") {
+            return fail(verb + " wants a file name ending in .png");
+        }
+        c.op = verb == "screenshot" ? Op::Screenshot : Op::MonoShot;
+        c.text = arg;
+    } else if (verb == "dump") {
+        if (!arg.empty()) {
+            return fail("dump takes nothing after it");
+        }
+        c.op = Op::Dump;
+    } else if (verb == "expect" || verb == "expectline" || verb == "expectnot") {
+        // "..." keeps blanks at either end, which the plain form trims.
+        std::string text = arg;
+        if (text.size() >= 2 && text.front() == '"' && text.back() == '"') {
+            std::string reason;
+            if (!Unquote(text.substr(1, text.size() - 2), text, reason)) {
+                return fail(reason);
+            }
+        }
+        if (text.empty()) {
+            return fail(verb + " wants the text to look for");
+        }
+        c.op = verb == "expect" ? Op::Expect : verb == "expectline" ? Op::ExpectLine : Op::ExpectNot;
+        c.text = text;
+    } else if (verb == "fail") {
+        std::string names;
+        for (const std::string& name : FailableServices()) {
+            names.append(names.empty() ? "" : ", ").append(name);
+        }
+        if (words.empty() || words.size() > 2) {
+            return fail("fail wants a service and which of its next calls fails, like: fail GlobalAlloc 1");
+        }
+        auto known = std::find_if(FailableServices().begin(), FailableServices().end(),
+                                  [&](const std::string& name) { return Lower(name) == Lower(words[0]); });
+        if (known == FailableServices().end()) {
+            return fail("unknown service \"" + words[0] + "\" (" + names + ")");
+        }
+        int n = 1;
+        if (words.size() == 2 && !Number(words[1], n, 1, 1000000)) {
+            return fail("\"" + words[1] + "\" is not a call count from 1 to 1000000");
+        }
+        c.op = Op::Fail;
+        c.text = *known;
+        c.nth = n;
+    } else {
+        return fail("unknown command \"" + verb +
+                    "\" (key, type, click, dblclick, drag, menu, button, wait, screenshot, monoshot, dump, "
+                    "expect, expectline, expectnot, fail)");
+    }
+    return LineKind::Command;
+}
+
+}  // namespace
+
+std::optional<Script> ReadScript(const std::string& file, std::istream& in, ParseError& error)
 {
     Script script;
     script.file = file;
-    std::istringstream in(text);
     std::string raw;
     int number = 0;
+    size_t bytesRead = 0;
     auto fail = [&](const std::string& why) {
         error = ParseError{file, number, why};
         return std::nullopt;
     };
-    while (std::getline(in, raw)) {
+    for (;;) {
+        LineRead read = ReadLine(in, raw, bytesRead);
+        if (read == LineRead::End) {
+            break;
+        }
         ++number;
-        if (raw.size() > kMaxScriptLine) {
+        if (read == LineRead::TooLong) {
             return fail("the line is longer than " + std::to_string(kMaxScriptLine) + " characters");
         }
-        std::string line = Trim(raw);
-        if (line.empty() || line[0] == '#') {
-            continue;
+        if (bytesRead > kMaxScriptBytes) {
+            return fail("the script is longer than " + std::to_string(kMaxScriptBytes / (1024 * 1024)) + " MB");
         }
-        size_t space = line.find_first_of(" \t");
-        std::string verb = Lower(line.substr(0, space));
-        std::string arg = space == std::string::npos ? "" : Trim(line.substr(space + 1));
         Command c;
-        c.line = number;
-        std::vector<std::string> words = Words(arg);
-        if (verb == "key") {
-            std::string reason;
-            if (words.size() != 1 || !ParseKeySpec(words[0], c.key, reason)) {
-                return fail(words.size() != 1 ? "key wants one key, like alt+h or enter" : reason);
-            }
-            c.op = Op::Key;
-        } else if (verb == "type") {
-            if (arg.empty()) {
-                return fail("type wants the text to type");
-            }
-            for (char ch : arg) {
-                if (static_cast<unsigned char>(ch) < 0x20) {
-                    return fail("type takes printable characters only");
-                }
-            }
-            c.op = Op::Type;
-            c.text = arg;
-        } else if (verb == "click" || verb == "dblclick" || verb == "drag") {
-            bool drag = verb == "drag";
-            size_t want = drag ? 4 : 2;
-            if (!words.empty() && Lower(words.back()) == "right") {
-                c.right = true;
-                words.pop_back();
-            }
-            if (words.size() != want) {
-                return fail(verb + (drag ? " wants X1 Y1 X2 Y2 [right]" : " wants X Y [right]"));
-            }
-            int v[4] = {};
-            for (size_t i = 0; i < want; ++i) {
-                if (!Number(words[i], v[i], -32768, 32767)) {
-                    return fail("\"" + words[i] + "\" is not a screen coordinate");
-                }
-            }
-            c.x1 = v[0];
-            c.y1 = v[1];
-            c.x2 = v[2];
-            c.y2 = v[3];
-            c.op = drag ? Op::Drag : verb == "click" ? Op::Click : Op::DoubleClick;
-        } else if (verb == "menu") {
-            std::string part;
-            std::istringstream parts(arg);
-            if (!arg.empty() && arg.back() == '>') {
-                return fail("menu wants entries separated by '>', like: menu Heap > New Heap");
-            }
-            while (std::getline(parts, part, '>')) {
-                part = Trim(part);
-                if (part.empty()) {
-                    return fail("menu wants entries separated by '>', like: menu Heap > New Heap");
-                }
-                c.path.push_back(part);
-            }
-            if (c.path.empty()) {
-                return fail("menu wants entries separated by '>', like: menu Heap > New Heap");
-            }
-            c.op = Op::Menu;
-        } else if (verb == "button") {
-            if (arg.empty()) {
-                return fail("button wants the text of a control, like: button OK");
-            }
-            c.op = Op::Button;
-            c.text = arg;
-        } else if (verb == "wait") {
-            int ms = 0;
-            if (words.size() != 1 || !Number(words[0], ms, 0, 3600000)) {
-                return fail("wait wants milliseconds, from 0 to 3600000");
-            }
-            c.op = Op::Wait;
-            c.ms = static_cast<DWORD>(ms);
-        } else if (verb == "screenshot" || verb == "monoshot") {
-            if (arg.empty()) {
-                return fail(verb + " wants a file name ending in .png");
-            }
-            if (arg.size() < 4 || Lower(arg.substr(arg.size() - 4)) != ".png") {
-                return fail(verb + " wants a file name ending in .png");
-            }
-            c.op = verb == "screenshot" ? Op::Screenshot : Op::MonoShot;
-            c.text = arg;
-        } else if (verb == "dump") {
-            if (!arg.empty()) {
-                return fail("dump takes nothing after it");
-            }
-            c.op = Op::Dump;
-        } else if (verb == "expect" || verb == "expectline" || verb == "expectnot") {
-            // "..." keeps blanks at either end, which the plain form trims.
-            std::string text = arg;
-            if (text.size() >= 2 && text.front() == '"' && text.back() == '"') {
-                std::string reason;
-                if (!Unquote(text.substr(1, text.size() - 2), text, reason)) {
-                    return fail(reason);
-                }
-            }
-            if (text.empty()) {
-                return fail(verb + " wants the text to look for");
-            }
-            c.op = verb == "expect" ? Op::Expect : verb == "expectline" ? Op::ExpectLine : Op::ExpectNot;
-            c.text = text;
-        } else if (verb == "fail") {
-            std::string names;
-            for (const std::string& name : FailableServices()) {
-                names.append(names.empty() ? "" : ", ").append(name);
-            }
-            if (words.empty() || words.size() > 2) {
-                return fail("fail wants a service and which of its next calls fails, like: fail GlobalAlloc 1");
-            }
-            auto known = std::find_if(FailableServices().begin(), FailableServices().end(),
-                                      [&](const std::string& name) { return Lower(name) == Lower(words[0]); });
-            if (known == FailableServices().end()) {
-                return fail("unknown service \"" + words[0] + "\" (" + names + ")");
-            }
-            int n = 1;
-            if (words.size() == 2 && !Number(words[1], n, 1, 1000000)) {
-                return fail("\"" + words[1] + "\" is not a call count from 1 to 1000000");
-            }
-            c.op = Op::Fail;
-            c.text = *known;
-            c.nth = n;
-        } else {
-            return fail("unknown command \"" + verb +
-                        "\" (key, type, click, dblclick, drag, menu, button, wait, screenshot, monoshot, dump, "
-                        "expect, expectline, expectnot, fail)");
+        std::string reason;
+        switch (ParseLine(raw, number, c, reason)) {
+        case LineKind::Nothing:
+            break;
+        case LineKind::Command:
+            script.commands.push_back(std::move(c));
+            break;
+        case LineKind::Error:
+            return fail(reason);
         }
-        script.commands.push_back(std::move(c));
+    }
+    if (in.bad()) {
+        return fail("cannot read the script");
     }
     return script;
 }
 
+std::optional<Script> ParseScript(const std::string& file, const std::string& text, ParseError& error)
+{
+    std::istringstream in(text);
+    return ReadScript(file, in, error);
+}
+
 std::optional<Script> LoadScript(const std::string& path, ParseError& error)
 {
+    // A directory opens like a file and reads as nothing; pipes (`--script <(...)`) and
+    // devices are read as they come.
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        error = ParseError{path, 0, "is a directory, not a script"};
+        return std::nullopt;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = ParseError{path, 0, "cannot read the script"};
         return std::nullopt;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) {
-        error = ParseError{path, 0, "cannot read the script"};
-        return std::nullopt;
-    }
-    return ParseScript(path, text.str(), error);
+    return ReadScript(path, in, error);
 }
 
 }  // namespace emu::script

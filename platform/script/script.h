@@ -7,6 +7,7 @@
 #pragma once
 
 #include <functional>
+#include <istream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,18 +46,24 @@ struct ParseError {
     std::string file;
     int line = 0;
     std::string reason;
-    std::string Message() const;  // "file:line: reason"
+    std::string Message() const;  // "file:line: reason", "file: reason" for the file as a whole
 };
 
-// Reads a script; on failure `error` tells where and why.
+// Reads a script line by line, stopping at the first line it refuses (one over the length
+// limit, or past the size limit, is read no further); on failure `error` tells where and why.
+// `file` names the script in the reasons.
+std::optional<Script> ReadScript(const std::string& file, std::istream& in, ParseError& error);
+// The same from a text held in memory (a script typed into a page, say).
 std::optional<Script> ParseScript(const std::string& file, const std::string& text, ParseError& error);
+// The same from a file, a pipe or a device; a directory or a file that cannot be read is refused.
 std::optional<Script> LoadScript(const std::string& path, ParseError& error);
 // "alt+h", "ctrl+f4", "shift+tab", "alt+-", "enter", "a", ...; false with a reason when unknown.
 bool ParseKeySpec(const std::string& spec, KeySpec& key, std::string& reason);
 // The services `fail` can make fail, by the names the system's fault injection knows.
 const std::vector<std::string>& FailableServices();
-// Longest script line read, in characters.
+// Longest script line read, in characters, and the largest script, in bytes.
 constexpr size_t kMaxScriptLine = 4096;
+constexpr size_t kMaxScriptBytes = 16 * 1024 * 1024;
 
 // The state as `dump` prints it. `debugLines` are the debug terminal's lines so far.
 std::string DumpState(const std::vector<std::string>& debugLines);

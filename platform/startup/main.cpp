@@ -142,6 +142,10 @@ int main(int argc, char** argv)
     // The desktop window may have been made at boot, before the screen had its size.
     emu::user::ResizeDesktop();
 
+    // --fail: calls are counted from here, the program's start, whoever makes them.
+    for (const emu::startup::Options::Failure& failure : options.failures) {
+        emu::FailNthCall(failure.service, failure.nth);
+    }
     const emu::ModuleDefinition& module = emu::ProgramModuleDefinition();
     const emu::startup::ProgramInstance first = emu::startup::CreateProgramInstance(options.commandTail);
     if (first.instance == 0) {

@@ -1,8 +1,12 @@
 // Command-line options. Each option is one row of the table below: add new ones there.
 #include "platform/startup/options.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <functional>
+
+#include "platform/script/script.h"
 
 namespace emu::startup {
 namespace {
@@ -39,6 +43,39 @@ std::string ParseNumber(const char* option, const std::string& arg, int low, int
     }
     out = n;
     return std::string();
+}
+
+// "GlobalAlloc", "globalalloc:3": a service the system can make fail, as the script's `fail`
+// knows them, and which of its calls.
+bool ParseFailure(const std::string& text, Options::Failure& failure, std::string& reason)
+{
+    size_t colon = text.find(':');
+    std::string name = text.substr(0, colon);
+    const std::vector<std::string>& services = script::FailableServices();
+    auto known = std::find_if(services.begin(), services.end(), [&](const std::string& service) {
+        return std::equal(service.begin(), service.end(), name.begin(), name.end(),
+                          [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) ==
+                                                      std::tolower(static_cast<unsigned char>(b)); });
+    });
+    if (known == services.end()) {
+        std::string names;
+        for (const std::string& service : services) {
+            names.append(names.empty() ? "" : ", ").append(service);
+        }
+        reason = "wants one of " + names + ", not \"" + name + "\"";
+        return false;
+    }
+    failure.service = *known;
+    failure.nth = 1;
+    if (colon != std::string::npos) {
+        std::string count = text.substr(colon + 1);
+        auto [end, ec] = std::from_chars(count.data(), count.data() + count.size(), failure.nth);
+        if (ec != std::errc() || end != count.data() + count.size() || failure.nth < 1 || failure.nth > 1000000) {
+            reason = "wants a call number from 1 to 1000000 after the colon, not \"" + count + "\"";
+            return false;
+        }
+    }
+    return true;
 }
 
 const std::vector<OptionSpec>& Table()
@@ -91,6 +128,16 @@ const std::vector<OptionSpec>& Table()
         {"--heap-history", "N", "the heap walker keeps the last N steps of a heap's history, 1 to 100000 (default 256)",
          [](Options& o, const std::string& arg) {
              return ParseNumber("--heap-history", arg, 1, 100000, o.heapHistory);
+         }},
+        {"--fail", "SERVICE[:N]", "make the Nth call (1 when left out) of a service fail, counted from the start (repeatable)",
+         [](Options& o, const std::string& arg) {
+             Options::Failure failure;
+             std::string reason;
+             if (!ParseFailure(arg, failure, reason)) {
+                 return "--fail " + reason;
+             }
+             o.failures.push_back(failure);
+             return std::string();
          }},
         {"--help", nullptr, "show this text",
          [](Options& o, const std::string&) {

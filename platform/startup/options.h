@@ -18,6 +18,12 @@ struct Options {
     bool heapWalker = false;  // --heapwalker: the heap walker opens once the program is up
     int instances = 1;        // --instances: how many instances of the program start at once
     int heapHistory = 256;    // --heap-history: steps of a heap's history the heap walker keeps
+    // --fail SERVICE[:N]: the Nth call of SERVICE from the program's start fails (N = 1 when left out).
+    struct Failure {
+        std::string service;
+        int nth = 1;
+    };
+    std::vector<Failure> failures;
     std::string commandTail;  // what WinMain gets as lpCmdLine
 };
 

@@ -2,8 +2,16 @@
 // random text, which must always give a script or a reason, never anything else.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <random>
+#include <streambuf>
 #include <string>
+#include <thread>
 
 #include "platform/script/script.h"
 
@@ -123,6 +131,86 @@ TEST(ParseScript, LinesHaveALimit)
     EXPECT_TRUE(ParseScript("s", longest, error)) << error.Message();
     EXPECT_FALSE(ParseScript("s", "dump\n" + longest + "x", error));
     EXPECT_EQ(error.Message(), "s:2: the line is longer than 4096 characters");
+}
+
+// An endless input, like /dev/zero or a program that never stops writing: `pattern` over and
+// over. It counts what was taken from it.
+class EndlessInput : public std::streambuf {
+public:
+    explicit EndlessInput(std::string pattern) : pattern_(std::move(pattern))
+    {
+        while (buffer_.size() < 4096) {
+            buffer_ += pattern_;
+        }
+    }
+    size_t taken() const { return taken_; }
+
+protected:
+    int_type underflow() override
+    {
+        if (gptr() != nullptr) {
+            taken_ += static_cast<size_t>(egptr() - eback());
+        }
+        setg(buffer_.data(), buffer_.data(), buffer_.data() + buffer_.size());
+        return traits_type::to_int_type(buffer_[0]);
+    }
+
+private:
+    std::string pattern_;
+    std::string buffer_;
+    size_t taken_ = 0;
+};
+
+TEST(ReadScript, EndlessInputsStopAtTheFirstLimit)
+{
+    // One endless line: refused on line 1 after the limit and a few kilobytes at most.
+    EndlessInput zeros(std::string(1, '\0'));
+    std::istream zeroStream(&zeros);
+    ParseError error;
+    EXPECT_FALSE(emu::script::ReadScript("/dev/zero", zeroStream, error));
+    EXPECT_EQ(error.Message(), "/dev/zero:1: the line is longer than 4096 characters");
+    EXPECT_LE(zeros.taken(), 2 * emu::script::kMaxScriptLine);
+
+    // Endless short lines: refused at the size limit, read no further than it.
+    EndlessInput dumps("dump\n# a comment\n");
+    std::istream dumpStream(&dumps);
+    EXPECT_FALSE(emu::script::ReadScript("endless", dumpStream, error));
+    EXPECT_EQ(error.reason, "the script is longer than 16 MB");
+    EXPECT_GT(error.line, 1000000);
+    EXPECT_LE(dumps.taken(), emu::script::kMaxScriptBytes + 2 * emu::script::kMaxScriptLine);
+
+    // Just under the limit is a script.
+    std::string large;
+    while (large.size() + 5 <= emu::script::kMaxScriptBytes) {
+        large += "wait 0\n";
+    }
+    auto script = ParseScript("large", large, error);
+    ASSERT_TRUE(script) << error.Message();
+    EXPECT_EQ(script->commands.size(), large.size() / 7);
+}
+
+TEST(LoadScript, DirectoriesAndMissingFilesAreRefusedPipesRead)
+{
+    std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                ("tarvel-load-" + std::to_string(static_cast<long>(getpid())));
+    std::filesystem::create_directories(dir);
+    ParseError error;
+    EXPECT_FALSE(emu::script::LoadScript(dir.string(), error));
+    EXPECT_EQ(error.Message(), dir.string() + ": is a directory, not a script");
+    EXPECT_FALSE(emu::script::LoadScript((dir / "missing.script").string(), error));
+    EXPECT_EQ(error.Message(), (dir / "missing.script").string() + ": cannot read the script");
+
+    // A named pipe is read as its writer writes it.
+    std::filesystem::path fifo = dir / "pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::thread writer([&] { std::ofstream(fifo) << "key enter\n\nwait 10\n"; });
+    auto script = emu::script::LoadScript(fifo.string(), error);
+    writer.join();
+    ASSERT_TRUE(script) << error.Message();
+    ASSERT_EQ(script->commands.size(), 2u);
+    EXPECT_EQ(script->commands[1].line, 3);
+    EXPECT_EQ(script->commands[1].op, Op::Wait);
+    std::filesystem::remove_all(dir);
 }
 
 TEST(ParseKeySpec, NamesAndModifiers)
