@@ -345,8 +345,9 @@ std::vector<std::function<std::string()>>& Extensions()
 
 void AddDumpSection(std::function<std::string()> section) { Extensions().push_back(std::move(section)); }
 
-std::string DumpState(const std::vector<std::string>& debugLines)
+std::string DumpState(const std::vector<std::string>& debugLines, size_t firstDebugLine)
 {
+    firstDebugLine = std::min(firstDebugLine, debugLines.size());
     std::ostringstream out;
     DumpWindows(out);
     DumpMenus(out);
@@ -355,8 +356,11 @@ std::string DumpState(const std::vector<std::string>& debugLines)
     DumpMono(out);
     DumpHeaps(out);
     out << "== debug\n";
-    for (const std::string& line : debugLines) {
-        out << "  " << line << "\n";
+    if (firstDebugLine > 0) {
+        out << "earlier: " << firstDebugLine << " lines\n";
+    }
+    for (size_t i = firstDebugLine; i < debugLines.size(); ++i) {
+        out << "  " << debugLines[i] << "\n";
     }
     for (const auto& section : Extensions()) {
         out << section();

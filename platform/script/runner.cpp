@@ -410,7 +410,8 @@ bool Runner::Step(const Command& c)
         }
         return true;
     case Op::Dump:
-        out_(DumpState(debugLines_));
+        out_(DumpState(debugLines_, debugLinesDumped_));
+        debugLinesDumped_ = debugLines_.size();
         return true;
     case Op::Expect: {
         std::string state = DumpState(debugLines_);

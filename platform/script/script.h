@@ -65,8 +65,9 @@ const std::vector<std::string>& FailableServices();
 constexpr size_t kMaxScriptLine = 4096;
 constexpr size_t kMaxScriptBytes = 16 * 1024 * 1024;
 
-// The state as `dump` prints it. `debugLines` are the debug terminal's lines so far.
-std::string DumpState(const std::vector<std::string>& debugLines);
+// The state as `dump` prints it. `debugLines` are the debug terminal's lines so far; those
+// before `firstDebugLine` are left out, counted on a line "earlier: N lines".
+std::string DumpState(const std::vector<std::string>& debugLines, size_t firstDebugLine = 0);
 
 enum class Outcome { Running, Finished, ExpectFailed, StepFailed };
 
@@ -99,6 +100,7 @@ private:
     std::vector<std::function<bool()>> pending_;  // steps of the current command, run one per idle
     const Command* current_ = nullptr;
     std::vector<std::string> debugLines_;
+    size_t debugLinesDumped_ = 0;  // a dump shows the debug lines after those of the dump before
     std::string partialLine_;
     Outcome outcome_ = Outcome::Running;
     std::string failure_;

@@ -1,5 +1,6 @@
 // The runner's end of a session with a program that will not close: it asks, cancels what is
-// open, and then ends the session's input; it never goes on injecting.
+// open, and then ends the session's input; it never goes on injecting. And what a dump shows of
+// the debug terminal.
 #include <gtest/gtest.h>
 
 #include "platform/script/script.h"
@@ -67,6 +68,39 @@ TEST(Runner, EndsTheSessionOfAProgramThatWillNotClose)
     EXPECT_GE(closeRequests, 2) << "asked again after its refusal";
     EXPECT_LT(idles, 100);
     EXPECT_TRUE(IsWindow(main));
+    emu::Shutdown();
+}
+
+// Each dump shows the debug lines since the dump before it, after a count of the earlier ones,
+// so that a session that dumps often writes each line once; expectations still see them all.
+TEST(Runner, DumpsShowTheDebugLinesSinceTheDumpBefore)
+{
+    emu::Boot();
+    emu::StartHeadlessScreen(640, 480);
+    emu::script::ParseError error;
+    auto script = emu::script::ParseScript(
+        "s", "dump\nexpect \"  first\\n  second\\n  third\"\ndump\ndump\nexpectline \"  first\"\n", error);
+    ASSERT_TRUE(script) << error.Message();
+    std::vector<std::string> dumps;
+    emu::script::Runner runner(std::move(*script), [&](const std::string& text) { dumps.push_back(text); });
+    auto debugSection = [](const std::string& dump) {
+        size_t from = dump.find("== debug\n");
+        return from == std::string::npos ? std::string("none") : dump.substr(from);
+    };
+
+    runner.RecordDebugText("first\nsecond\n");
+    EXPECT_TRUE(runner.Idle());
+    runner.RecordDebugText("thi");
+    runner.RecordDebugText("rd\n");
+    for (int step = 0; step < 4; ++step) {
+        EXPECT_TRUE(runner.Idle()) << runner.failure();
+    }
+    EXPECT_EQ(runner.outcome(), emu::script::Outcome::Running) << runner.failure();
+    EXPECT_TRUE(runner.ranToEnd());
+    ASSERT_EQ(dumps.size(), 3u);
+    EXPECT_EQ(debugSection(dumps[0]), "== debug\n  first\n  second\n== end\n");
+    EXPECT_EQ(debugSection(dumps[1]), "== debug\nearlier: 2 lines\n  third\n== end\n");
+    EXPECT_EQ(debugSection(dumps[2]), "== debug\nearlier: 3 lines\n== end\n");
     emu::Shutdown();
 }
 
