@@ -19,7 +19,20 @@ std::map<std::string, PendingFailures, std::less<>>& pending()
     return services;
 }
 
+// Every call of every service that asks ShouldFail, since the machine booted.
+std::map<std::string, long, std::less<>>& callCounts()
+{
+    static std::map<std::string, long, std::less<>> counts;
+    return counts;
+}
+
 }  // namespace
+
+long CallsOfService(const std::string& service)
+{
+    auto it = callCounts().find(service);
+    return it == callCounts().end() ? 0 : it->second;
+}
 
 void FailNthCall(const std::string& service, int n)
 {
@@ -30,13 +43,23 @@ void FailNthCall(const std::string& service, int n)
     p.failAt.insert(p.calls + n);
 }
 
-void ClearInjectedFailures() { pending().clear(); }
+void ClearInjectedFailures()
+{
+    pending().clear();
+    callCounts().clear();
+}
 
 bool ShouldFail(const char* service)
 {
     if (service == nullptr) {
         return false;
     }
+    auto& counts = callCounts();
+    auto counted = counts.find(std::string_view(service));
+    if (counted == counts.end()) {
+        counted = counts.emplace(service, 0).first;
+    }
+    ++counted->second;
     auto& services = pending();
     auto it = services.find(std::string_view(service));
     if (it == services.end()) {

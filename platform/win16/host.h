@@ -58,7 +58,10 @@ int RunAsTask(HINSTANCE instance, const std::function<int()>& body);
 // Services: GlobalAlloc, GlobalReAlloc, GlobalLock, GlobalFree, LocalInit, LocalAlloc,
 // LocalReAlloc, CreateWindow, and any other a component registers with ShouldFail.
 void FailNthCall(const std::string& service, int n);
+// Clears the failures asked for and the call counts (Boot does).
 void ClearInjectedFailures();
+// How many calls of the service there have been since the machine booted, failed ones included.
+long CallsOfService(const std::string& service);
 // For services: true when this call is one that a test asked to fail.
 bool ShouldFail(const char* service);
 
