@@ -26,6 +26,18 @@
 
 namespace {
 
+// Under the sanitizers a session takes seconds: the normal run's slice is thinner there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
 // Small enough that the FarLocal Test meets the global heap's end after some thousands of blocks.
 constexpr DWORD kGlobalHeapLimit = 512 * 1024;
 // Idle rounds after which a session is taken not to end.
@@ -136,8 +148,8 @@ SessionResult RunSession(const std::vector<emu::script::Command>& commands, cons
 std::vector<long> CallsToFail(long calls, bool full)
 {
     std::set<long> chosen;
-    long first = full ? 1000 : 3;
-    long spread = full ? 1000 : 5;
+    long first = full ? 1000 : kSanitized ? 2 : 3;
+    long spread = full ? 1000 : kSanitized ? 2 : 5;
     for (long n = 1; n <= std::min(calls, first); ++n) {
         chosen.insert(n);
     }
