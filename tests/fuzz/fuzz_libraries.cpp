@@ -11,27 +11,9 @@
 #include "listmgr/listmgr.h"
 #include "mlocal/mlocal.h"
 #include "platform/win16.h"
+#include "tests/fuzz/fuzz_input.h"
 
 namespace {
-
-class Input {
-public:
-    Input(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-    bool empty() const { return at_ >= size_; }
-    uint8_t byte() { return at_ < size_ ? data_[at_++] : 0; }
-    uint16_t word() { return static_cast<uint16_t>(byte() | byte() << 8); }
-    uint32_t dword() { return word() | static_cast<uint32_t>(word()) << 16; }
-
-private:
-    const uint8_t* data_;
-    size_t size_;
-    size_t at_ = 0;
-};
-
-void Check(bool condition)
-{
-    if (!condition) __builtin_trap();
-}
 
 // Lists grow to this many nodes at most: every comparison of a sort walks the list, so longer
 // ones would only make each run slow.

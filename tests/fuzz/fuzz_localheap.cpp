@@ -8,26 +8,9 @@
 #include <vector>
 
 #include "platform/win16.h"
+#include "tests/fuzz/fuzz_input.h"
 
 namespace {
-
-class Input {
-public:
-    Input(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-    bool empty() const { return at_ >= size_; }
-    uint8_t byte() { return at_ < size_ ? data_[at_++] : 0; }
-    uint16_t word() { return static_cast<uint16_t>(byte() | byte() << 8); }
-
-private:
-    const uint8_t* data_;
-    size_t size_;
-    size_t at_ = 0;
-};
-
-void Check(bool condition)
-{
-    if (!condition) __builtin_trap();
-}
 
 BYTE Pattern(HLOCAL handle, DWORD i) { return static_cast<BYTE>(handle * 7 + i * 13 + 1); }
 

@@ -6,15 +6,7 @@
 #include <string>
 
 #include "platform/script/script.h"
-
-namespace {
-
-void Check(bool condition)
-{
-    if (!condition) __builtin_trap();
-}
-
-}  // namespace
+#include "tests/fuzz/fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
