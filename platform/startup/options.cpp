@@ -46,36 +46,28 @@ std::string ParseNumber(const char* option, const std::string& arg, int low, int
 }
 
 // "GlobalAlloc", "globalalloc:3": a service the system can make fail, as the script's `fail`
-// knows them, and which of its calls.
-bool ParseFailure(const std::string& text, Options::Failure& failure, std::string& reason)
+// knows them, and which of its calls; returns an error text or "".
+std::string ParseFailure(const std::string& text, Options::Failure& failure)
 {
     size_t colon = text.find(':');
     std::string name = text.substr(0, colon);
     const std::vector<std::string>& services = script::FailableServices();
     auto known = std::find_if(services.begin(), services.end(), [&](const std::string& service) {
-        return std::equal(service.begin(), service.end(), name.begin(), name.end(),
-                          [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) ==
-                                                      std::tolower(static_cast<unsigned char>(b)); });
+        return std::equal(service.begin(), service.end(), name.begin(), name.end(), [](char a, char b) {
+            return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+        });
     });
     if (known == services.end()) {
         std::string names;
         for (const std::string& service : services) {
             names.append(names.empty() ? "" : ", ").append(service);
         }
-        reason = "wants one of " + names + ", not \"" + name + "\"";
-        return false;
+        return "--fail wants one of " + names + ", not \"" + name + "\"";
     }
     failure.service = *known;
     failure.nth = 1;
-    if (colon != std::string::npos) {
-        std::string count = text.substr(colon + 1);
-        auto [end, ec] = std::from_chars(count.data(), count.data() + count.size(), failure.nth);
-        if (ec != std::errc() || end != count.data() + count.size() || failure.nth < 1 || failure.nth > 1000000) {
-            reason = "wants a call number from 1 to 1000000 after the colon, not \"" + count + "\"";
-            return false;
-        }
-    }
-    return true;
+    return colon == std::string::npos ? std::string()
+                                      : ParseNumber("--fail", text.substr(colon + 1), 1, 1000000, failure.nth);
 }
 
 const std::vector<OptionSpec>& Table()
@@ -132,12 +124,11 @@ const std::vector<OptionSpec>& Table()
         {"--fail", "SERVICE[:N]", "make the Nth call (1 when left out) of a service fail, counted from the start (repeatable)",
          [](Options& o, const std::string& arg) {
              Options::Failure failure;
-             std::string reason;
-             if (!ParseFailure(arg, failure, reason)) {
-                 return "--fail " + reason;
+             std::string error = ParseFailure(arg, failure);
+             if (error.empty()) {
+                 o.failures.push_back(failure);
              }
-             o.failures.push_back(failure);
-             return std::string();
+             return error;
          }},
         {"--help", nullptr, "show this text",
          [](Options& o, const std::string&) {

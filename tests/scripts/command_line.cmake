@@ -48,7 +48,7 @@ check(1 "${PROGRAM}: not enough memory to start Tarvel" --fail LocalInit --scrip
 check(1 "${ended}" --fail LocalReAlloc:5 --fail=CreateWindow:2 --script frame.script)
 check(0 "" --fail GlobalFree --fail LocalAlloc:1000 --script frame.script)
 # A service or a call number the system does not know is an error of the command line.
-check(2 "${PROGRAM}: --fail wants a call number from 1 to 1000000 after the colon, not \"0\"" --fail GlobalAlloc:0)
+check(2 "${PROGRAM}: --fail wants a number from 1 to 1000000, not \"0\"" --fail GlobalAlloc:0)
 check(2 "${PROGRAM}: --fail needs SERVICE[:N]" --fail)
 execute_process(COMMAND ${PROGRAM} --fail Nothing RESULT_VARIABLE rc ERROR_VARIABLE err TIMEOUT 60)
 if(NOT rc STREQUAL 2 OR NOT err MATCHES "--fail wants one of GlobalAlloc, .*, not \"Nothing\"")
