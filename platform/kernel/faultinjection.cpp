@@ -61,6 +61,9 @@ bool ShouldFail(const char* service)
     }
     ++counted->second;
     auto& services = pending();
+    if (services.empty()) {
+        return false;  // the common case: nothing is to fail
+    }
     auto it = services.find(std::string_view(service));
     if (it == services.end()) {
         return false;

@@ -1,6 +1,7 @@
 // The local heap: setting up, blocks, handles and the operations on one block.
 #include <algorithm>
 #include <cstring>
+#include <typeinfo>
 
 #include "platform/kernel/localheap.h"
 #include "platform/kernel/localheap_heap.h"
@@ -82,6 +83,7 @@ bool Heap::Init(WORD selector, WORD start, WORD end)
     bytes.setWord(info + kInfoFreeEntries, 0);
     bytes.setWord(info + kInfoTableGrowth, kTableGrowth);
     bytes.setWord(kInfoPointer, info);
+    bytes.cache().reset();  // built afresh when the heap is first used
     return true;
 }
 
@@ -97,7 +99,21 @@ std::optional<Heap> Heap::Open(WORD selector)
     if (first != info - kArenaHeader || (bytes.word(first) & ~kTypeMask) != first) return std::nullopt;
     if (last % 4 != 0 || last <= info || !bytes.inside(last, kArenaHeader) || bytes.word(last + 2) != last)
         return std::nullopt;
-    return Heap(selector, info);
+    memory::SegmentCache* cache = bytes.cache().get();
+    auto* index = cache != nullptr && typeid(*cache) == typeid(HeapIndex) ? static_cast<HeapIndex*>(cache) : nullptr;
+    if (index == nullptr || !index->describes(info, first, last)) {
+        bytes.cache() = HeapIndex::Build(bytes, info);
+        index = static_cast<HeapIndex*>(bytes.cache().get());
+    }
+    return Heap(bytes, info, first, last, index);
+}
+
+// The index disagreed with the segment (its bookkeeping was written from outside): the segment
+// is right, so the index is built from it again.
+void Heap::rebuildIndex()
+{
+    bytes_.cache() = HeapIndex::Build(bytes_, info_);
+    index_ = static_cast<HeapIndex*>(bytes_.cache().get());
 }
 
 // ---- Arena headers and the free list ------------------------------------------------------------
@@ -113,6 +129,8 @@ void Heap::setType(WORD arena, WORD blockType) { bytes_.setWord(arena, prev(aren
 
 void Heap::link(WORD from, WORD to)
 {
+    WORD absorbed = next(from);
+    if (absorbed != to) index_->removeBlock(absorbed);
     bytes_.setWord(from + 2, to);
     setPrevKeepType(to, from);
 }
@@ -124,6 +142,7 @@ WORD Heap::splitOff(WORD arena, DWORD need, WORD restType)
     setHeader(rest, arena, restType, after);
     setPrevKeepType(after, rest);
     bytes_.setWord(arena + 2, rest);
+    index_->addBlock(rest);
     return rest;
 }
 
@@ -152,16 +171,25 @@ void Heap::makeFree(WORD arena)
 {
     setType(arena, kTypeFree);
     WORD after = next(arena);
-    if (after != last() && type(after) == kTypeFree) {
+    bool mergeAfter = after != last() && type(after) == kTypeFree;
+    if (mergeAfter) {
         freeListRemove(after);
         link(arena, next(after));
     }
     WORD before = prev(arena);
     if (arena != first() && type(before) == kTypeFree) {
         link(before, next(arena));
+        if (mergeAfter)
+            index_->mergeFree(before, after, blockSize(before));
+        else
+            index_->resizeFree(before, blockSize(before));
         return;
     }
     freeListInsert(arena);
+    if (mergeAfter)
+        index_->replaceFree(after, arena, blockSize(arena));
+    else
+        index_->addFree(arena, blockSize(arena));
 }
 
 // Makes the free block at `arena` a busy block of `need` bytes; the rest stays free.
@@ -170,7 +198,11 @@ void Heap::carve(WORD arena, DWORD need, WORD blockType)
     freeListRemove(arena);
     DWORD have = blockSize(arena);
     if (have - need >= kMinBlock) {
-        freeListInsert(splitOff(arena, need, kTypeFree));
+        WORD rest = splitOff(arena, need, kTypeFree);
+        freeListInsert(rest);
+        index_->replaceFree(arena, rest, blockSize(rest));
+    } else {
+        index_->removeFree(arena);
     }
     setType(arena, blockType);
 }
@@ -179,21 +211,12 @@ void Heap::carve(WORD arena, DWORD need, WORD blockType)
 // toward the start, where they hinder compaction least.
 WORD Heap::findFit(DWORD need)
 {
-    WORD best = 0;
-    DWORD steps = walkLimit();
-    for (WORD a = infoWord(kInfoFreeList); a != 0 && steps-- != 0; a = bytes_.word(a + kFreeNext)) {
-        if (blockSize(a) >= need && (best == 0 || a < best)) best = a;
+    WORD fit = index_->lowestFit(need);
+    if (fit != 0 && (type(fit) != kTypeFree || blockSize(fit) < need)) {
+        rebuildIndex();
+        fit = index_->lowestFit(need);
     }
-    return best;
-}
-
-DWORD Heap::largestFree()
-{
-    DWORD largest = 0;
-    DWORD steps = walkLimit();
-    for (WORD a = infoWord(kInfoFreeList); a != 0 && steps-- != 0; a = bytes_.word(a + kFreeNext))
-        largest = std::max(largest, blockSize(a));
-    return largest;
+    return fit;
 }
 
 // Grows or shrinks a busy block where it stands.
@@ -211,6 +234,7 @@ bool Heap::resizeInPlace(WORD arena, DWORD need, bool mayGrow)
         }
         if (room < need) return false;
         freeListRemove(after);
+        index_->removeFree(after);
         link(arena, next(after));
         have = room;
     }
@@ -222,37 +246,12 @@ bool Heap::resizeInPlace(WORD arena, DWORD need, bool mayGrow)
 
 // ---- Handles ------------------------------------------------------------------------------------
 
-std::optional<WORD> Heap::tableHolding(HLOCAL handle)
-{
-    DWORD steps = walkLimit();
-    for (WORD t = infoWord(kInfoTables); t != 0 && steps-- != 0;) {
-        DWORD count = bytes_.word(t + kTableCount);
-        DWORD begin = t + kTableEntries;
-        DWORD end = begin + count * kEntrySize;
-        if (handle >= begin && handle < end) {
-            if ((handle - begin) % kEntrySize != 0) return std::nullopt;
-            return t;
-        }
-        t = bytes_.word(end);
-    }
-    return std::nullopt;
-}
-
-bool Heap::isHandleTable(WORD data)
-{
-    DWORD steps = walkLimit();
-    for (WORD t = infoWord(kInfoTables); t != 0 && steps-- != 0;) {
-        if (t == data) return true;
-        t = bytes_.word(t + kTableEntries + bytes_.word(t + kTableCount) * kEntrySize);
-    }
-    return false;
-}
-
 // Checks a handle against the heap; any 16-bit number may come in.
 std::optional<Target> Heap::resolve(HLOCAL handle)
 {
     if (handle % 4 == 2) {
-        if (!tableHolding(handle)) return std::nullopt;
+        // An entry of a table on the chain of tables.
+        if (!index_->isEntry(handle)) return std::nullopt;
         BYTE entryFlags = bytes_.byte(handle + kEntryFlags);
         if (entryFlags == kEntryFree) return std::nullopt;
         if (entryFlags & kEntryDiscarded) return Target{true, true, 0, handle};
@@ -263,19 +262,12 @@ std::optional<Target> Heap::resolve(HLOCAL handle)
         return Target{true, false, arena, handle};
     }
     if (handle % 4 != 0 || handle < kFixedData) return std::nullopt;
-    // A fixed handle is only trusted once the arena chain reaches it: a block's data may hold
+    // A fixed handle is only trusted when the arena chain reaches it: a block's data may hold
     // anything, including what looks like a header.
-    WORD wanted = static_cast<WORD>(handle - kFixedData);
-    WORD end = last();
-    DWORD steps = walkLimit();
-    for (WORD a = next(first()); a != end && a > first() && steps-- != 0; a = next(a)) {
-        if (a == wanted) {
-            if (type(a) != kTypeFixed || isHandleTable(handle)) return std::nullopt;
-            return Target{false, false, a, 0};
-        }
-        if (a > wanted || next(a) <= a) break;
-    }
-    return std::nullopt;
+    WORD arena = static_cast<WORD>(handle - kFixedData);
+    if (arena <= first() || arena >= last() || !index_->isBlock(arena)) return std::nullopt;
+    if (type(arena) != kTypeFixed || index_->isTable(arena)) return std::nullopt;
+    return Target{false, false, arena, 0};
 }
 
 WORD Heap::takeEntry(WORD flags)
@@ -296,11 +288,12 @@ WORD Heap::takeEntry(WORD flags)
         bytes_.setWord(table + kTableEntries + count * kEntrySize, infoWord(kInfoTables));
         setInfoWord(kInfoTables, table);
         setInfoWord(kInfoFreeEntries, table + kTableEntries);
+        index_->addTable(arena, table + kTableEntries, count);
     }
     WORD entry = infoWord(kInfoFreeEntries);
     setInfoWord(kInfoFreeEntries, bytes_.word(entry + kEntryAddress));
     bytes_.setWord(entry + kEntryAddress, 0);
-    bytes_.setByte(entry + kEntryFlags, kEntryDiscarded);
+    setEntryFlags(entry, kEntryDiscarded);
     bytes_.setByte(entry + kEntryLocks, 0);
     return entry;
 }
@@ -308,9 +301,15 @@ WORD Heap::takeEntry(WORD flags)
 void Heap::releaseEntry(WORD entry)
 {
     bytes_.setWord(entry + kEntryAddress, infoWord(kInfoFreeEntries));
-    bytes_.setByte(entry + kEntryFlags, kEntryFree);
+    setEntryFlags(entry, kEntryFree);
     bytes_.setByte(entry + kEntryLocks, 0);
     setInfoWord(kInfoFreeEntries, entry);
+}
+
+void Heap::setEntryFlags(WORD entry, BYTE flags)
+{
+    index_->entryFlagsChanged(bytes_.byte(entry + kEntryFlags), flags);
+    bytes_.setByte(entry + kEntryFlags, flags);
 }
 
 void Heap::placeMoveable(WORD arena, WORD entry)
@@ -318,7 +317,7 @@ void Heap::placeMoveable(WORD arena, WORD entry)
     bytes_.setWord(arena + kBackLink, entry);
     bytes_.setWord(arena + kBackLink + 2, 0);
     bytes_.setWord(entry + kEntryAddress, arena + kMoveableData);
-    bytes_.setByte(entry + kEntryFlags, bytes_.byte(entry + kEntryFlags) & kEntryDiscardable);
+    setEntryFlags(entry, bytes_.byte(entry + kEntryFlags) & kEntryDiscardable);
 }
 
 // ---- Operations on blocks -----------------------------------------------------------------------
@@ -334,7 +333,7 @@ HLOCAL Heap::alloc(WORD flags, WORD bytes)
     }
     WORD entry = takeEntry(flags);
     if (entry == 0) return 0;
-    bytes_.setByte(entry + kEntryFlags, kEntryDiscarded | discardable);
+    setEntryFlags(entry, kEntryDiscarded | discardable);
     if (bytes == 0) return entry;  // a handle to a block that is already discarded
     WORD arena = obtain(MoveableBlockSize(bytes), flags, kTypeMoveable);
     if (arena == 0) {
@@ -354,7 +353,7 @@ HLOCAL Heap::realloc(HLOCAL handle, WORD bytes, WORD flags)
         if (!target->moveable) return (flags & (LMEM_DISCARDABLE | LMEM_MOVEABLE)) ? 0 : handle;
         BYTE entryFlags = bytes_.byte(handle + kEntryFlags) & ~kEntryDiscardable;
         if (flags & LMEM_DISCARDABLE) entryFlags |= kEntryDiscardable;
-        bytes_.setByte(handle + kEntryFlags, entryFlags);
+        setEntryFlags(handle, entryFlags);
         return handle;
     }
     if (target->moveable) return reallocMoveable(*target, bytes, flags);
@@ -395,7 +394,7 @@ HLOCAL Heap::reallocMoveable(const Target& target, WORD bytes, WORD flags)
         }
         if (moved == 0) {  // cannot happen in a sound heap; never leave a dangling entry
             bytes_.setWord(entry + kEntryAddress, 0);
-            bytes_.setByte(entry + kEntryFlags, bytes_.byte(entry + kEntryFlags) | kEntryDiscarded);
+            setEntryFlags(entry, bytes_.byte(entry + kEntryFlags) | kEntryDiscarded);
             return 0;
         }
         placeMoveable(moved, entry);

@@ -176,6 +176,16 @@ Findings Examine(WORD selector)
     if (f.entryOfBlock.size() != static_cast<size_t>(std::count_if(f.blocks.begin(), f.blocks.end(),
                                                                     [](const Block& b) { return b.type == kTypeMoveable; })))
         f.problems.push_back("two entries name one block");
+
+    // The host-side index says what the segment says. One out of step (the bookkeeping was
+    // written from outside the heap) is dropped, so that the next call builds it afresh.
+    if (f.problems.empty()) {
+        std::vector<std::string> off = heap->index().differencesFrom(*localheap::HeapIndex::Build(bytes, heap->info()));
+        if (!off.empty()) {
+            f.problems.insert(f.problems.end(), off.begin(), off.end());
+            heap->dropIndex();
+        }
+    }
     return f;
 }
 

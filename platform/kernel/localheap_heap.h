@@ -1,12 +1,14 @@
 // The local heap as it lives in its segment's own bytes, and the one class that works on it.
 //
-// Nothing here holds a host pointer: every access goes through SegmentBytes with a segment
-// offset and is checked against the segment's current limit, so a heap whose bookkeeping was
-// overwritten by its user gives wrong answers at worst, never a stray host access. See
-// LOCALHEAP.md for the layout.
+// Every access to the segment goes through SegmentBytes with a segment offset and is checked
+// against the segment's limit, so a heap whose bookkeeping was overwritten by its user (and so
+// is out of step with the host-side index) gives wrong answers at worst, never a stray host
+// access. See LOCALHEAP.md for the layout.
 #pragma once
 
+#include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/memory/descriptors.h"
@@ -65,30 +67,37 @@ constexpr DWORD kMaxBlockBytes = 0xFFFC;
 
 // Bounds-checked word and byte access to a segment by offset. Reads past the limit give 0 and
 // writes past it are dropped; heap code validates before it writes, so neither happens in a
-// sound heap.
+// sound heap. The segment's address and limit are read once; `refresh` reads them again after
+// the segment was resized.
 class SegmentBytes {
 public:
-    explicit SegmentBytes(WORD selector) : selector_(selector), segment_(memory::FindSegment(selector)) {}
+    explicit SegmentBytes(WORD selector) : selector_(selector), segment_(memory::FindSegment(selector)) { refresh(); }
+
+    void refresh()
+    {
+        data_ = segment_ != nullptr && segment_->live ? segment_->bytes : nullptr;
+        size_ = data_ != nullptr ? segment_->size : 0;
+    }
 
     WORD selector() const { return selector_; }
-    bool present() const { return segment_ != nullptr && segment_->live; }
-    DWORD size() const { return present() ? segment_->size : 0; }
-    bool inside(DWORD offset, DWORD length) const { return offset <= size() && length <= size() - offset; }
+    bool present() const { return data_ != nullptr; }
+    DWORD size() const { return size_; }
+    bool inside(DWORD offset, DWORD length) const { return offset <= size_ && length <= size_ - offset; }
 
-    BYTE byte(DWORD offset) const { return inside(offset, 1) ? segment_->bytes[offset] : 0; }
+    BYTE byte(DWORD offset) const { return offset < size_ ? data_[offset] : 0; }
     WORD word(DWORD offset) const
     {
-        return inside(offset, 2) ? static_cast<WORD>(segment_->bytes[offset] | segment_->bytes[offset + 1] << 8) : 0;
+        return inside(offset, 2) ? static_cast<WORD>(data_[offset] | data_[offset + 1] << 8) : 0;
     }
     void setByte(DWORD offset, BYTE value)
     {
-        if (inside(offset, 1)) segment_->bytes[offset] = value;
+        if (offset < size_) data_[offset] = value;
     }
     void setWord(DWORD offset, WORD value)
     {
         if (inside(offset, 2)) {
-            segment_->bytes[offset] = static_cast<BYTE>(value);
-            segment_->bytes[offset + 1] = static_cast<BYTE>(value >> 8);
+            data_[offset] = static_cast<BYTE>(value);
+            data_[offset + 1] = static_cast<BYTE>(value >> 8);
         }
     }
     void fill(DWORD offset, DWORD length, BYTE value);
@@ -96,9 +105,95 @@ public:
     std::vector<BYTE> copyOut(DWORD offset, DWORD length) const;
     void copyIn(DWORD offset, const std::vector<BYTE>& bytes, DWORD length);
 
+    // The host-side data kept with the segment (the heap's index); only for a present segment.
+    std::unique_ptr<memory::SegmentCache>& cache() { return segment_->cache; }
+
 private:
     WORD selector_;
     memory::Segment* segment_;
+    BYTE* data_ = nullptr;
+    DWORD size_ = 0;
+};
+
+// The heap's host-side index: for every 4 bytes of the segment whether a block of the arena
+// chain starts there (and whether it is a handle table), or a handle table entry; the free
+// blocks in address order; how many blocks in place are discardable. It answers in constant
+// time what a walk of the bookkeeping would find. Every operation of the heap keeps it in step
+// with what it writes; the segment's bytes stay the one truth, which the heap walker and the
+// program read, and the heap check builds the index afresh from them and reports any
+// difference.
+class HeapIndex final : public memory::SegmentCache {
+public:
+    struct FreeBlock {
+        WORD arena;
+        WORD size;
+        friend bool operator==(const FreeBlock&, const FreeBlock&) = default;
+    };
+
+    // From the segment's bookkeeping, as far as it can be walked.
+    static std::unique_ptr<HeapIndex> Build(const SegmentBytes& bytes, WORD info);
+
+    // Whether the index was built for this heap as its information block now describes it.
+    bool describes(WORD info, WORD first, WORD last) const { return info == info_ && first == first_ && last == last_; }
+    void setLast(WORD last) { last_ = last; }
+
+    bool isBlock(WORD arena) const { return slot(arena) & kBlockStart; }
+    bool isTable(WORD arena) const { return slot(arena) & kTableBlock; }
+    bool isEntry(WORD handle) const { return handle % 4 == 2 && (slot(handle) & kEntry); }
+    void addBlock(WORD arena) { mark(arena, kBlockStart); }
+    void removeBlock(WORD arena) { unmark(arena, kBlockStart | kTableBlock); }
+    void addTable(WORD arena, WORD entries, WORD count);
+
+    const std::vector<FreeBlock>& freeBlocks() const { return free_; }
+    std::vector<FreeBlock> takeFreeBlocks() { return std::move(free_); }
+    void setFreeBlocks(std::vector<FreeBlock> blocks) { free_ = std::move(blocks); }
+    // The lowest free block of at least `need` bytes, 0 if none.
+    WORD lowestFit(DWORD need) const
+    {
+        for (const FreeBlock& b : free_)
+            if (b.size >= need) return b.arena;
+        return 0;
+    }
+    DWORD largestFree() const;
+    void addFree(WORD arena, DWORD size);
+    void removeFree(WORD arena);
+    void resizeFree(WORD arena, DWORD size);
+    // The free block `old` gives way to `arena`, which no other free block lies between.
+    void replaceFree(WORD old, WORD arena, DWORD size);
+    // The free block `arena` took in the free block `absorbed` after it and is now `size` bytes.
+    void mergeFree(WORD arena, WORD absorbed, DWORD size);
+
+    // Blocks in place whose handle table entry is discardable; entry flags change only through
+    // `entryFlagsChanged`.
+    DWORD discardable() const { return discardable_; }
+    void entryFlagsChanged(BYTE before, BYTE after) { discardable_ += Counts(after) - Counts(before); }
+
+    // What differs from an index built afresh from the segment, for the heap check.
+    std::vector<std::string> differencesFrom(const HeapIndex& truth) const;
+
+private:
+    static constexpr uint8_t kBlockStart = 1;  // on the slot of an arena
+    static constexpr uint8_t kTableBlock = 2;  // on the slot of a handle table's arena
+    static constexpr uint8_t kEntry = 4;       // on the slot of a handle table entry (2 modulo 4)
+
+    static int Counts(BYTE entryFlags)
+    {
+        return entryFlags != layout::kEntryFree && !(entryFlags & layout::kEntryDiscarded) &&
+               (entryFlags & layout::kEntryDiscardable);
+    }
+    uint8_t slot(DWORD offset) const { return offset / 4 < slots_.size() ? slots_[offset / 4] : 0; }
+    void mark(DWORD offset, uint8_t bits);
+    void unmark(DWORD offset, uint8_t bits)
+    {
+        if (offset / 4 < slots_.size()) slots_[offset / 4] &= static_cast<uint8_t>(~bits);
+    }
+
+    WORD info_ = 0;
+    WORD first_ = 0;
+    WORD last_ = 0;
+    std::vector<uint8_t> slots_;
+    std::vector<FreeBlock> free_;
+    DWORD discardable_ = 0;
 };
 
 // What a handle names once it has been checked against the heap.
@@ -109,7 +204,7 @@ struct Target {
     WORD entry = 0;  // moveable only
 };
 
-// One local heap, opened on a segment whose information block checks out.
+// One local heap, opened on a segment whose information block checks out, with its index.
 class Heap {
 public:
     // Sets up an empty heap over start..end (start 0: right after the reserved bytes).
@@ -127,14 +222,16 @@ public:
     WORD compact(WORD minFree);
     WORD shrink(WORD size);
 
-    // Handle checks, shared with the heap walker.
+    // Checks a handle against the heap; any 16-bit number may come in.
     std::optional<Target> resolve(HLOCAL handle);
-    bool isHandleTable(WORD data);
 
     SegmentBytes& bytes() { return bytes_; }
+    const HeapIndex& index() const { return *index_; }
+    // Forgets the index; the next call on the heap builds it afresh from the segment.
+    void dropIndex() { bytes_.cache().reset(); }
     WORD info() const { return info_; }
-    WORD first() const { return bytes_.word(info_ + layout::kInfoFirst); }
-    WORD last() const { return bytes_.word(info_ + layout::kInfoLast); }
+    WORD first() const { return first_; }
+    WORD last() const { return last_; }
     WORD next(WORD arena) const { return bytes_.word(arena + 2); }
     WORD prev(WORD arena) const { return bytes_.word(arena) & ~layout::kTypeMask; }
     WORD type(WORD arena) const { return bytes_.word(arena) & layout::kTypeMask; }
@@ -143,19 +240,23 @@ public:
     DWORD walkLimit() const { return bytes_.size() / 4 + 2; }
 
 private:
-    Heap(WORD selector, WORD info) : bytes_(selector), info_(info) {}
+    Heap(const SegmentBytes& bytes, WORD info, WORD first, WORD last, HeapIndex* index)
+        : bytes_(bytes), info_(info), first_(first), last_(last), index_(index)
+    {
+    }
 
     WORD infoWord(DWORD field) const { return bytes_.word(info_ + field); }
     void setInfoWord(DWORD field, WORD value) { bytes_.setWord(info_ + field, value); }
     void setHeader(WORD arena, WORD prevArena, WORD blockType, WORD nextArena);
     void setPrevKeepType(WORD arena, WORD prevArena);
     void setType(WORD arena, WORD blockType);
-    // Makes `to` the block that follows `from` in the arena chain; what lay between becomes part
-    // of `from`.
+    // Makes `to` the block that follows `from` in the arena chain; the one block that lay between
+    // becomes part of `from`.
     void link(WORD from, WORD to);
     // Cuts the block at `arena` to `need` bytes; the rest becomes a block of its own, of the type
     // given, which the function returns.
     WORD splitOff(WORD arena, DWORD need, WORD restType);
+    void rebuildIndex();
 
     // Free list and blocks.
     void freeListInsert(WORD arena);
@@ -163,23 +264,24 @@ private:
     void makeFree(WORD arena);
     void carve(WORD arena, DWORD need, WORD blockType);
     WORD findFit(DWORD need);
-    DWORD largestFree();
+    DWORD largestFree() const { return index_->largestFree(); }
     bool resizeInPlace(WORD arena, DWORD need, bool mayGrow);
 
     // Room: compaction, discarding, growth (localheap_room.cpp).
     WORD obtain(DWORD need, WORD flags, WORD blockType);
     void compactAll();
-    bool discardOne(WORD exceptEntry);
+    bool discardOne();
     void discardBlock(WORD arena);
     bool growFor(DWORD need);
     bool heapReachesSegmentEnd() const;
     void moveEnd(WORD newLast);
     DWORD possibleAfterDiscarding();
+    bool resizeSegment(DWORD size);
 
     // Handle table entries.
     WORD takeEntry(WORD flags);
     void releaseEntry(WORD entry);
-    std::optional<WORD> tableHolding(HLOCAL handle);
+    void setEntryFlags(WORD entry, BYTE flags);
 
     HLOCAL reallocMoveable(const Target& target, WORD bytes, WORD flags);
     HLOCAL reallocFixed(const Target& target, WORD bytes, WORD flags);
@@ -187,6 +289,9 @@ private:
 
     SegmentBytes bytes_;
     WORD info_;
+    WORD first_;  // the information block's arena and the sentinel, as the information block says
+    WORD last_;
+    HeapIndex* index_;  // owned by the segment
 };
 
 DWORD RoundUp4(DWORD n);

@@ -19,7 +19,7 @@ WORD Heap::obtain(DWORD need, WORD flags, WORD blockType)
         compactAll();
         arena = findFit(need);
         if (!(flags & LMEM_NODISCARD)) {
-            while (arena == 0 && discardOne(0)) {
+            while (arena == 0 && discardOne()) {
                 compactAll();
                 arena = findFit(need);
             }
@@ -32,74 +32,89 @@ WORD Heap::obtain(DWORD need, WORD flags, WORD blockType)
 
 // Slides every unlocked moveable block toward the start of the heap, so that the free bytes
 // between two blocks that cannot move (fixed or locked) become one free block, directly before
-// the block that stopped them.
+// the block that stopped them. One pass from each free block: the blocks before the lowest free
+// block, and those between a block that stopped a slide and the next free block, stay as they
+// are. The free list is then linked afresh in address order, the highest block first.
 void Heap::compactAll()
 {
-    struct Placed {
-        WORD arena;
-        WORD blockType;
-    };
-    std::vector<Placed> placed;
-    WORD start = first();
-    WORD end = last();
-    WORD run = 0;  // start of the free run in hand, 0 if none
+    std::vector<HeapIndex::FreeBlock> old = index_->takeFreeBlocks();
+    std::vector<HeapIndex::FreeBlock> now;
+    now.reserve(old.size());
+    const WORD end = last();
     DWORD steps = walkLimit();
-    for (WORD a = next(start); a != end && steps-- != 0;) {
-        WORD after = next(a);
-        if (after <= a) break;  // a damaged chain; leave the rest as it is
-        DWORD size = static_cast<DWORD>(after) - a;
-        WORD blockType = type(a);
-        if (blockType == kTypeFree) {
-            if (run == 0) run = a;
-        } else if (run != 0 && blockType == kTypeMoveable &&
-                   bytes_.byte(bytes_.word(a + kBackLink) + kEntryLocks) == 0) {
-            WORD entry = bytes_.word(a + kBackLink);
-            bytes_.move(run, a, size);
-            bytes_.setWord(entry + kEntryAddress, run + kMoveableData);
-            placed.push_back({run, kTypeMoveable});
-            run = static_cast<WORD>(run + size);
-        } else {
-            if (run != 0) placed.push_back({run, kTypeFree});
-            run = 0;
-            placed.push_back({a, blockType});
+    bool damaged = false;
+    size_t i = 0;
+    while (i < old.size() && !damaged) {
+        WORD run = old[i].arena;  // where the next block slides to
+        if (run <= first() || run >= end || type(run) != kTypeFree) {
+            damaged = true;  // the index is out of step with the segment
+            break;
         }
-        a = after;
+        WORD before = prev(run);
+        WORD a = run;
+        while (a != end) {
+            WORD after = next(a);
+            if (after <= a || after > end || steps-- == 0) {
+                damaged = true;  // a damaged chain: leave the rest as it is
+                break;
+            }
+            WORD blockType = type(a);
+            WORD entry = bytes_.word(a + kBackLink);
+            if (blockType == kTypeFree) {
+                if (a != run) index_->removeBlock(a);
+            } else if (blockType == kTypeMoveable && bytes_.byte(entry + kEntryLocks) == 0) {
+                DWORD size = DWORD{after} - a;
+                bytes_.move(run, a, size);
+                bytes_.setWord(entry + kEntryAddress, run + kMoveableData);
+                setHeader(run, before, kTypeMoveable, static_cast<WORD>(run + size));
+                index_->removeBlock(a);
+                index_->addBlock(run);
+                before = run;
+                run = static_cast<WORD>(run + size);
+            } else {
+                break;  // a block that cannot move ends the slide
+            }
+            a = after;
+        }
+        if (run < a) {
+            setHeader(run, before, kTypeFree, a);
+            setPrevKeepType(a, run);
+            index_->addBlock(run);
+            now.push_back({run, static_cast<WORD>(a - run)});
+        }
+        while (i < old.size() && old[i].arena <= a) ++i;
     }
-    if (run != 0) placed.push_back({run, kTypeFree});
+    if (damaged) now.insert(now.end(), old.begin() + static_cast<std::ptrdiff_t>(i), old.end());
 
-    // Link the chain and the free list afresh from the new order.
-    setInfoWord(kInfoFreeList, 0);
-    WORD before = start;
-    for (size_t i = 0; i < placed.size(); ++i) {
-        WORD a = placed[i].arena;
-        WORD after = i + 1 < placed.size() ? placed[i + 1].arena : end;
-        setHeader(a, before, placed[i].blockType, after);
-        if (placed[i].blockType == kTypeFree) freeListInsert(a);
-        before = a;
+    setInfoWord(kInfoFreeList, now.empty() ? 0 : now.back().arena);
+    for (size_t k = 0; k < now.size(); ++k) {
+        bytes_.setWord(now[k].arena + kFreeNext, k > 0 ? now[k - 1].arena : 0);
+        bytes_.setWord(now[k].arena + kFreePrev, k + 1 < now.size() ? now[k + 1].arena : 0);
     }
-    bytes_.setWord(start + 2, placed.empty() ? end : placed.front().arena);
-    setPrevKeepType(end, before);
+    index_->setFreeBlocks(std::move(now));
+    if (damaged) rebuildIndex();
 }
 
 void Heap::discardBlock(WORD arena)
 {
     WORD entry = bytes_.word(arena + kBackLink);
     bytes_.setWord(entry + kEntryAddress, 0);
-    bytes_.setByte(entry + kEntryFlags, bytes_.byte(entry + kEntryFlags) | kEntryDiscarded);
+    setEntryFlags(entry, bytes_.byte(entry + kEntryFlags) | kEntryDiscarded);
     bytes_.setByte(entry + kEntryLocks, 0);
     makeFree(arena);
 }
 
 // Discards the lowest unlocked discardable block; false when there is none.
-bool Heap::discardOne(WORD exceptEntry)
+bool Heap::discardOne()
 {
+    if (index_->discardable() == 0) return false;  // no walk can find one
     WORD end = last();
     DWORD steps = walkLimit();
     for (WORD a = next(first()); a != end && steps-- != 0; a = next(a)) {
         if (next(a) <= a) break;
         if (type(a) != kTypeMoveable) continue;
         WORD entry = bytes_.word(a + kBackLink);
-        if (entry == exceptEntry || bytes_.byte(entry + kEntryLocks) != 0) continue;
+        if (bytes_.byte(entry + kEntryLocks) != 0) continue;
         if (!(bytes_.byte(entry + kEntryFlags) & kEntryDiscardable)) continue;
         discardBlock(a);
         return true;
@@ -123,17 +138,34 @@ void Heap::moveEnd(WORD newLast)
         freeBlock = oldLast;
         setHeader(freeBlock, lastBlock, kTypeFree, newLast);
         freeListInsert(freeBlock);
+        index_->addFree(freeBlock, DWORD{newLast} - freeBlock);
     }
     if (freeBlock != 0 && freeBlock == newLast) {  // the free block goes entirely
         freeListRemove(freeBlock);
+        index_->removeFree(freeBlock);
         lastBlock = prev(freeBlock);
         freeBlock = 0;
     }
-    if (freeBlock != 0) bytes_.setWord(freeBlock + 2, newLast);
+    if (freeBlock != 0) {
+        bytes_.setWord(freeBlock + 2, newLast);
+        index_->resizeFree(freeBlock, DWORD{newLast} - freeBlock);
+    }
     WORD before = freeBlock != 0 ? freeBlock : lastBlock;
     bytes_.setWord(before + 2, newLast);
     setHeader(newLast, before, kTypeFixed, newLast);
     setInfoWord(kInfoLast, newLast);
+    last_ = newLast;
+    if (freeBlock != oldLast) index_->removeBlock(oldLast);
+    index_->addBlock(newLast);
+    index_->setLast(newLast);
+}
+
+// GlobalReAlloc of the heap's own segment; false when the global heap refused.
+bool Heap::resizeSegment(DWORD size)
+{
+    bool done = GlobalReAlloc(bytes_.selector(), size, GMEM_MOVEABLE) != 0;
+    bytes_.refresh();
+    return done;
 }
 
 // Grows the segment so that the heap's last free block holds `need` bytes.
@@ -148,7 +180,7 @@ bool Heap::growFor(DWORD need)
     DWORD newLast = static_cast<DWORD>(end) + std::max(need - have, have ? 0 : kMinBlock);
     DWORD newSize = (newLast + kArenaHeader + 15) & ~DWORD{15};
     if (newSize > kGrowthLimit || newSize <= bytes_.size()) return false;
-    if (GlobalReAlloc(bytes_.selector(), newSize, GMEM_MOVEABLE) == 0) return false;
+    if (!resizeSegment(newSize)) return false;
     if (bytes_.size() < newSize) return false;  // the global heap kept the old size
     moveEnd(static_cast<WORD>((newSize & ~DWORD{3}) - kArenaHeader));
     return true;
@@ -184,7 +216,7 @@ WORD Heap::compact(WORD minFree)
     if (minFree == 0) return Usable(possibleAfterDiscarding());
     if (Usable(largestFree()) >= minFree) return Usable(largestFree());
     compactAll();
-    while (Usable(largestFree()) < minFree && discardOne(0)) compactAll();
+    while (Usable(largestFree()) < minFree && discardOne()) compactAll();
     return Usable(largestFree());
 }
 
@@ -208,7 +240,7 @@ WORD Heap::shrink(WORD size)
     DWORD oldSize = bytes_.size();
     if (newSize >= oldSize) return heapSize();
     moveEnd(static_cast<WORD>(newLast));
-    if (GlobalReAlloc(bytes_.selector(), newSize, GMEM_MOVEABLE) == 0 || bytes_.size() != newSize) {
+    if (!resizeSegment(newSize) || bytes_.size() != newSize) {
         // The segment keeps its size, so the heap keeps it too.
         moveEnd(static_cast<WORD>((bytes_.size() & ~DWORD{3}) - kArenaHeader));
     }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/win16/types.h"
@@ -27,11 +28,18 @@ constexpr int IndexOfSelector(WORD selector) { return selector >> 3; }
 // What a segment is used for; the global heap and the tools that show it read this.
 enum class SegmentKind : uint8_t { Data, Code, Thunks, Display, System };
 
+// What a layer above keeps on the host about a segment's bytes (the local heap's index of its
+// blocks). It goes with the segment, so it never outlives the bytes it describes.
+struct SegmentCache {
+    virtual ~SegmentCache() = default;
+};
+
 struct Segment {
     BYTE* bytes = nullptr;  // 64 KB reserved, zero-filled on creation
     DWORD size = 0;         // limit + 1; accesses at or past it fault
     SegmentKind kind = SegmentKind::Data;
     bool live = false;
+    std::unique_ptr<SegmentCache> cache;  // dropped when the segment is freed
 };
 
 // Creates a segment of `size` bytes (at most 64 KB), zero-filled. Returns its selector, or 0

@@ -479,6 +479,32 @@ TEST_F(LocalHeap, AnInstanceHeapSitsBehindItsStackAndStillGrows)
     EXPECT_TRUE(emu::CheckLocalHeap(instance).ok) << Problems(instance);
 }
 
+// The heap keeps a host-side index of its blocks beside the segment; bookkeeping rewritten from
+// outside, even into another sound heap, leaves it out of step, and the heap check says so.
+TEST_F(LocalHeap, TheHeapCheckCatchesAnIndexOutOfStepWithTheSegment)
+{
+    HLOCAL fixed = LocalAlloc(LMEM_FIXED, 16);
+    ASSERT_NE(fixed, 0);
+    ExpectSound();
+    // Let the fixed block take in the free block after it, as a sound heap could have it.
+    WORD arena = fixed - 4;
+    WORD freeBlock = FarReadWord(MAKELP(sel, arena + 2));
+    WORD sentinel = FarReadWord(MAKELP(sel, freeBlock + 2));
+    WORD info = FarReadWord(MAKELP(sel, 6));
+    FarWriteWord(MAKELP(sel, arena + 2), sentinel);
+    FarWriteWord(MAKELP(sel, sentinel), static_cast<WORD>(arena | 1));
+    FarWriteWord(MAKELP(sel, info + 6), 0);  // no free block is left
+    std::string problems = Problems(sel);
+    EXPECT_NE(problems.find("host index out of step"), std::string::npos) << problems;
+    // The check drops the stale index; the heap goes on from what its segment says.
+    ExpectSound();
+    EXPECT_EQ(LocalSize(fixed), sentinel - arena - 4);
+    HLOCAL next = LocalAlloc(LMEM_FIXED, 16);
+    EXPECT_GE(next, sentinel);
+    ExpectSound();
+    EXPECT_TRUE(emu::Faults().empty());
+}
+
 TEST_F(LocalHeap, ADamagedHeapGivesWrongAnswersAtWorstNeverAFault)
 {
     std::vector<HLOCAL> handles;
