@@ -213,7 +213,7 @@ LocalWalkView detail::ShownLocalView()
 
 LocalHistoryPosition LocalHistory()
 {
-    const WalkerState& s = Walker();
+    WalkerState& s = Walker();
     LocalHistoryPosition position;
     if (LocalWindow() == 0 || !s.history) {
         return position;
