@@ -1,6 +1,7 @@
-// The emulated local heap against the host's allocator on one recorded trace, and a full
-// compaction of a fragmented 60 KB heap against one 60 KB memmove. The *Ratio benchmarks time
-// both sides in the same iteration and report emulated / host as the counter "ratio".
+// The emulated local heap against the host's allocator on one recorded trace; a full compaction
+// of a fragmented 60 KB heap against the same block moves as plain memmoves; one allocation and
+// free as the heap fills. The *Ratio benchmarks time both sides in the same iteration and report
+// their quotient as the counter "ratio".
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -170,56 +171,123 @@ WORD FragmentedHeap()
     return sel;
 }
 
-void CompactOnce(benchmark::State& state, double* seconds)
+// The least work that gives compaction's result: each block that slides, moved once.
+struct Move {
+    WORD to;
+    WORD from;
+    WORD size;
+};
+std::vector<Move> MovesOfCompaction(WORD sel)
 {
-    state.PauseTiming();
-    WORD sel = FragmentedHeap();
-    state.ResumeTiming();
-    auto t0 = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(LocalCompact(0xFFFF));
-    *seconds += Seconds(std::chrono::steady_clock::now() - t0);
-    state.PauseTiming();
-    SetCurrentDS(0);
-    GlobalFree(sel);
-    state.ResumeTiming();
+    std::vector<Move> moves;
+    WORD run = 0;
+    for (const emu::LocalBlockInfo& b : emu::WalkLocalHeap(sel).blocks) {
+        if (b.kind == emu::LocalBlockKind::Free) {
+            if (run == 0) run = b.arena;
+        } else if (b.kind == emu::LocalBlockKind::Moveable && b.lockCount == 0 && run != 0) {
+            WORD size = static_cast<WORD>(b.size + 8);
+            moves.push_back({run, b.arena, size});
+            run = static_cast<WORD>(run + size);
+        } else {
+            run = 0;
+        }
+    }
+    return moves;
 }
 
-void MemmoveOnce(std::vector<BYTE>& buffer, double* seconds)
-{
-    auto t0 = std::chrono::steady_clock::now();
-    std::memmove(buffer.data(), buffer.data() + 64, 60 * 1024);
-    benchmark::ClobberMemory();
-    *seconds += Seconds(std::chrono::steady_clock::now() - t0);
-}
-
-void BM_Compact60K(benchmark::State& state)
-{
-    Boot();
-    double seconds = 0;
-    for (auto _ : state) CompactOnce(state, &seconds);
-}
-BENCHMARK(BM_Compact60K)->Unit(benchmark::kMicrosecond);
-
-void BM_Memmove60K(benchmark::State& state)
-{
-    std::vector<BYTE> buffer(60 * 1024 + 64, 1);
-    double seconds = 0;
-    for (auto _ : state) MemmoveOnce(buffer, &seconds);
-}
-BENCHMARK(BM_Memmove60K)->Unit(benchmark::kMicrosecond);
-
+// LocalCompact of the fragmented heap against the same block moves as memmoves on a copy of
+// its segment; both timed in each iteration, the set-up not.
 void BM_CompactRatio(benchmark::State& state)
 {
     Boot();
-    std::vector<BYTE> buffer(60 * 1024 + 64, 1);
-    double compact = 0, move = 0;
+    double compact = 0, moves = 0;
+    size_t moved = 0;
     for (auto _ : state) {
-        CompactOnce(state, &compact);
-        MemmoveOnce(buffer, &move);
+        WORD sel = FragmentedHeap();
+        std::vector<Move> plan = MovesOfCompaction(sel);
+        std::vector<BYTE> host(GlobalSize(sel));
+        FarRead(host.data(), MAKELP(sel, 0), static_cast<DWORD>(host.size()));
+        auto t0 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(LocalCompact(0xFFFF));
+        auto t1 = std::chrono::steady_clock::now();
+        for (const Move& m : plan) std::memmove(host.data() + m.to, host.data() + m.from, m.size);
+        benchmark::ClobberMemory();
+        auto t2 = std::chrono::steady_clock::now();
+        compact += Seconds(t1 - t0);
+        moves += Seconds(t2 - t1);
+        state.SetIterationTime(Seconds(t2 - t0));
+        moved = plan.size();
+        SetCurrentDS(0);
+        GlobalFree(sel);
     }
-    state.counters["ratio"] = move > 0 ? compact / move : 0;
+    state.counters["blocks_moved"] = static_cast<double>(moved);
+    state.counters["compact_us"] = compact * 1e6 / static_cast<double>(state.iterations());
+    state.counters["memmoves_us"] = moves * 1e6 / static_cast<double>(state.iterations());
+    state.counters["ratio"] = moves > 0 ? compact / moves : 0;
 }
-BENCHMARK(BM_CompactRatio)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CompactRatio)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// A heap of `live` blocks (a moveable block of 4 to 64 bytes, every fourth one fixed), in a
+// segment that grows as it needs. Returns its selector, current as DS.
+WORD HeapWithLiveBlocks(int live)
+{
+    HGLOBAL segment = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 4096);
+    WORD sel = SELECTOROF(GlobalLock(segment));
+    LocalInit(sel, 0, 4095);
+    SetCurrentDS(sel);
+    std::mt19937 rng(11);
+    for (int i = 0; i < live; ++i) {
+        WORD size = static_cast<WORD>(live > 4000 ? 0 : 4 + rng() % 61);
+        if (LocalAlloc(i % 4 == 0 || live > 4000 ? LMEM_FIXED : LMEM_MOVEABLE, size) == 0) std::abort();
+    }
+    return sel;
+}
+
+// One LocalAlloc and its LocalFree, moveable and fixed by turns, in a heap of `live` blocks.
+double AllocFreeSeconds(int live, int pairs)
+{
+    WORD sel = HeapWithLiveBlocks(live);
+    auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < pairs; ++i) {
+        HLOCAL h = LocalAlloc(i % 2 ? LMEM_FIXED : LMEM_MOVEABLE, 32);
+        benchmark::DoNotOptimize(h);
+        LocalFree(h);
+    }
+    double seconds = Seconds(std::chrono::steady_clock::now() - t0);
+    SetCurrentDS(0);
+    GlobalFree(sel);
+    return seconds;
+}
+
+// The cost of one LocalAlloc + LocalFree as the heap fills: 10, 100, 1000 live blocks, and 8000,
+// about the most a 64 KB heap holds (8-byte fixed blocks).
+void BM_AllocFreeAmongLiveBlocks(benchmark::State& state)
+{
+    Boot();
+    constexpr int kPairs = 10000;
+    double seconds = 0;
+    for (auto _ : state) {
+        double s = AllocFreeSeconds(static_cast<int>(state.range(0)), kPairs);
+        state.SetIterationTime(s);
+        seconds += s;
+    }
+    state.counters["ns_per_pair"] = seconds * 1e9 / kPairs / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_AllocFreeAmongLiveBlocks)->Arg(10)->Arg(100)->Arg(1000)->Arg(8000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The same with 1000 live blocks against 10, in one iteration.
+void BM_AllocFreeRatio1000To10(benchmark::State& state)
+{
+    Boot();
+    constexpr int kPairs = 10000;
+    double many = 0, few = 0;
+    for (auto _ : state) {
+        many += AllocFreeSeconds(1000, kPairs);
+        few += AllocFreeSeconds(10, kPairs);
+    }
+    state.counters["ratio"] = few > 0 ? many / few : 0;
+}
+BENCHMARK(BM_AllocFreeRatio1000To10)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,4 +1,6 @@
 // Fault injection: tests make chosen calls of a service fail, to drive its callers' failure paths.
+#include <array>
+#include <cstdint>
 #include <map>
 #include <set>
 
@@ -26,6 +28,29 @@ std::map<std::string, long, std::less<>>& callCounts()
     return counts;
 }
 
+// Callers name their service with a string literal, so the address of the name finds its count
+// without a search of the map after the first call (a direct-mapped cache of a few names).
+struct CachedCount {
+    const char* name = nullptr;
+    long* count = nullptr;
+};
+std::array<CachedCount, 32> g_cachedCounts{};
+
+long& CountOf(const char* service)
+{
+    CachedCount& cached = g_cachedCounts[(reinterpret_cast<uintptr_t>(service) >> 3) % g_cachedCounts.size()];
+    if (cached.name == service) {
+        return *cached.count;
+    }
+    auto& counts = callCounts();
+    auto it = counts.find(std::string_view(service));
+    if (it == counts.end()) {
+        it = counts.emplace(service, 0).first;
+    }
+    cached = {service, &it->second};
+    return it->second;
+}
+
 }  // namespace
 
 long CallsOfService(const std::string& service)
@@ -47,6 +72,7 @@ void ClearInjectedFailures()
 {
     pending().clear();
     callCounts().clear();
+    g_cachedCounts.fill({});
 }
 
 bool ShouldFail(const char* service)
@@ -54,12 +80,7 @@ bool ShouldFail(const char* service)
     if (service == nullptr) {
         return false;
     }
-    auto& counts = callCounts();
-    auto counted = counts.find(std::string_view(service));
-    if (counted == counts.end()) {
-        counted = counts.emplace(service, 0).first;
-    }
-    ++counted->second;
+    ++CountOf(service);
     auto& services = pending();
     if (services.empty()) {
         return false;  // the common case: nothing is to fail

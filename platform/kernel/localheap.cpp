@@ -1,7 +1,6 @@
 // The local heap: setting up, blocks, handles and the operations on one block.
 #include <algorithm>
 #include <cstring>
-#include <typeinfo>
 
 #include "platform/kernel/localheap.h"
 #include "platform/kernel/localheap_heap.h"
@@ -99,8 +98,7 @@ std::optional<Heap> Heap::Open(WORD selector)
     if (first != info - kArenaHeader || (bytes.word(first) & ~kTypeMask) != first) return std::nullopt;
     if (last % 4 != 0 || last <= info || !bytes.inside(last, kArenaHeader) || bytes.word(last + 2) != last)
         return std::nullopt;
-    memory::SegmentCache* cache = bytes.cache().get();
-    auto* index = cache != nullptr && typeid(*cache) == typeid(HeapIndex) ? static_cast<HeapIndex*>(cache) : nullptr;
+    HeapIndex* index = HeapIndex::Of(bytes.cache().get());
     if (index == nullptr || !index->describes(info, first, last)) {
         bytes.cache() = HeapIndex::Build(bytes, info);
         index = static_cast<HeapIndex*>(bytes.cache().get());

@@ -6,6 +6,7 @@
 // access. See LOCALHEAP.md for the layout.
 #pragma once
 
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -100,6 +101,15 @@ public:
             data_[offset + 1] = static_cast<BYTE>(value >> 8);
         }
     }
+    // Unchecked access, for hot loops over offsets the caller has checked against size().
+    WORD wordAt(DWORD offset) const { return static_cast<WORD>(data_[offset] | data_[offset + 1] << 8); }
+    void setWordAt(DWORD offset, WORD value)
+    {
+        data_[offset] = static_cast<BYTE>(value);
+        data_[offset + 1] = static_cast<BYTE>(value >> 8);
+    }
+    void moveWithin(DWORD to, DWORD from, DWORD length) { std::memmove(data_ + to, data_ + from, length); }
+
     void fill(DWORD offset, DWORD length, BYTE value);
     void move(DWORD to, DWORD from, DWORD length);
     std::vector<BYTE> copyOut(DWORD offset, DWORD length) const;
@@ -130,6 +140,12 @@ public:
         friend bool operator==(const FreeBlock&, const FreeBlock&) = default;
     };
 
+    HeapIndex() : SegmentCache(&kKind) {}
+    // The segment's cache when it is a heap index, else null.
+    static HeapIndex* Of(memory::SegmentCache* cache)
+    {
+        return cache != nullptr && cache->kind() == &kKind ? static_cast<HeapIndex*>(cache) : nullptr;
+    }
     // From the segment's bookkeeping, as far as it can be walked.
     static std::unique_ptr<HeapIndex> Build(const SegmentBytes& bytes, WORD info);
 
@@ -172,6 +188,7 @@ public:
     std::vector<std::string> differencesFrom(const HeapIndex& truth) const;
 
 private:
+    static constexpr char kKind = 0;
     static constexpr uint8_t kBlockStart = 1;  // on the slot of an arena
     static constexpr uint8_t kTableBlock = 2;  // on the slot of a handle table's arena
     static constexpr uint8_t kEntry = 4;       // on the slot of a handle table entry (2 modulo 4)
@@ -182,7 +199,14 @@ private:
                (entryFlags & layout::kEntryDiscardable);
     }
     uint8_t slot(DWORD offset) const { return offset / 4 < slots_.size() ? slots_[offset / 4] : 0; }
-    void mark(DWORD offset, uint8_t bits);
+    void mark(DWORD offset, uint8_t bits)
+    {
+        if (offset / 4 < slots_.size())
+            slots_[offset / 4] |= bits;
+        else
+            markPastEnd(offset, bits);
+    }
+    void markPastEnd(DWORD offset, uint8_t bits);
     void unmark(DWORD offset, uint8_t bits)
     {
         if (offset / 4 < slots_.size()) slots_[offset / 4] &= static_cast<uint8_t>(~bits);

@@ -60,11 +60,12 @@ std::unique_ptr<HeapIndex> HeapIndex::Build(const SegmentBytes& bytes, WORD info
     return index;
 }
 
-void HeapIndex::mark(DWORD offset, uint8_t bits)
+// The segment grew past what the slots covered.
+void HeapIndex::markPastEnd(DWORD offset, uint8_t bits)
 {
     DWORD at = offset / 4;
     if (at >= kSlots) return;
-    if (at >= slots_.size()) slots_.resize(std::min(kSlots, std::max<DWORD>(at + 1, static_cast<DWORD>(slots_.size()) * 2)), 0);
+    slots_.resize(std::min(kSlots, std::max<DWORD>(at + 1, static_cast<DWORD>(slots_.size()) * 2)), 0);
     slots_[at] |= bits;
 }
 

@@ -37,36 +37,46 @@ WORD Heap::obtain(DWORD need, WORD flags, WORD blockType)
 // are. The free list is then linked afresh in address order, the highest block first.
 void Heap::compactAll()
 {
-    std::vector<HeapIndex::FreeBlock> old = index_->takeFreeBlocks();
-    std::vector<HeapIndex::FreeBlock> now;
-    now.reserve(old.size());
+    // The new free blocks are written over the old ones in the index: there are never more of
+    // them than of the old ones passed.
+    std::vector<HeapIndex::FreeBlock> blocks = index_->takeFreeBlocks();
+    if (blocks.empty()) {
+        index_->setFreeBlocks(std::move(blocks));
+        return;  // nothing can slide, and the free list is empty already
+    }
+    size_t kept = 0;
     const WORD end = last();
     DWORD steps = walkLimit();
     bool damaged = false;
     size_t i = 0;
-    while (i < old.size() && !damaged) {
-        WORD run = old[i].arena;  // where the next block slides to
+    while (i < blocks.size() && !damaged) {
+        WORD run = blocks[i].arena;  // where the next block slides to
         if (run <= first() || run >= end || type(run) != kTypeFree) {
             damaged = true;  // the index is out of step with the segment
             break;
         }
         WORD before = prev(run);
         WORD a = run;
+        // Every arena below the sentinel has its header inside the segment (Open checked the
+        // sentinel), and so has every block that ends at or before it: the slide reads and
+        // writes them unchecked. Entries are any word a block holds, and stay checked.
         while (a != end) {
-            WORD after = next(a);
+            WORD header = bytes_.wordAt(a);
+            WORD after = bytes_.wordAt(a + 2);
             if (after <= a || after > end || steps-- == 0) {
                 damaged = true;  // a damaged chain: leave the rest as it is
                 break;
             }
-            WORD blockType = type(a);
-            WORD entry = bytes_.word(a + kBackLink);
+            WORD blockType = header & kTypeMask;
             if (blockType == kTypeFree) {
                 if (a != run) index_->removeBlock(a);
-            } else if (blockType == kTypeMoveable && bytes_.byte(entry + kEntryLocks) == 0) {
+            } else if (WORD entry = bytes_.wordAt(a + kBackLink);
+                       blockType == kTypeMoveable && bytes_.byte(entry + kEntryLocks) == 0) {
                 DWORD size = DWORD{after} - a;
-                bytes_.move(run, a, size);
+                bytes_.moveWithin(run, a, size);
                 bytes_.setWord(entry + kEntryAddress, run + kMoveableData);
-                setHeader(run, before, kTypeMoveable, static_cast<WORD>(run + size));
+                bytes_.setWordAt(run, static_cast<WORD>(before | kTypeMoveable));
+                bytes_.setWordAt(run + 2, static_cast<WORD>(run + size));
                 index_->removeBlock(a);
                 index_->addBlock(run);
                 before = run;
@@ -76,22 +86,25 @@ void Heap::compactAll()
             }
             a = after;
         }
+        while (i < blocks.size() && blocks[i].arena <= a) ++i;
         if (run < a) {
             setHeader(run, before, kTypeFree, a);
             setPrevKeepType(a, run);
             index_->addBlock(run);
-            now.push_back({run, static_cast<WORD>(a - run)});
+            blocks[kept++] = {run, static_cast<WORD>(a - run)};
         }
-        while (i < old.size() && old[i].arena <= a) ++i;
     }
-    if (damaged) now.insert(now.end(), old.begin() + static_cast<std::ptrdiff_t>(i), old.end());
+    if (damaged) {
+        while (i < blocks.size()) blocks[kept++] = blocks[i++];
+    }
+    blocks.resize(kept);
 
-    setInfoWord(kInfoFreeList, now.empty() ? 0 : now.back().arena);
-    for (size_t k = 0; k < now.size(); ++k) {
-        bytes_.setWord(now[k].arena + kFreeNext, k > 0 ? now[k - 1].arena : 0);
-        bytes_.setWord(now[k].arena + kFreePrev, k + 1 < now.size() ? now[k + 1].arena : 0);
+    setInfoWord(kInfoFreeList, blocks.empty() ? 0 : blocks.back().arena);
+    for (size_t k = 0; k < blocks.size(); ++k) {
+        bytes_.setWord(blocks[k].arena + kFreeNext, k > 0 ? blocks[k - 1].arena : 0);
+        bytes_.setWord(blocks[k].arena + kFreePrev, k + 1 < blocks.size() ? blocks[k + 1].arena : 0);
     }
-    index_->setFreeBlocks(std::move(now));
+    index_->setFreeBlocks(std::move(blocks));
     if (damaged) rebuildIndex();
 }
 

@@ -31,6 +31,7 @@ struct Task {
 struct TaskTable {
     std::map<HTASK, Task> tasks;
     uint64_t nextSerial = 1;
+    uint64_t changes = 0;  // tasks added or removed, so that a thread's cached record is known good
 };
 
 TaskTable& table()
@@ -46,6 +47,10 @@ struct ThreadRegister {
     HTASK task = 0;
     uint64_t serial = 0;
     WORD ds = 0;
+    // The record last found for the task, good while the table has not changed since: every
+    // local-heap call reads the DS, so it is found without a look-up.
+    Task* found = nullptr;
+    uint64_t foundAt = 0;
 };
 
 thread_local ThreadRegister t_register;
@@ -65,13 +70,19 @@ Task* RunningTask()
     if (r.task == 0) {
         return nullptr;
     }
-    auto it = table().tasks.find(r.task);
-    if (it == table().tasks.end() || it->second.serial != r.serial) {
+    TaskTable& t = table();
+    if (r.found != nullptr && r.foundAt == t.changes && r.found->handle == r.task && r.found->serial == r.serial) {
+        return r.found;
+    }
+    auto it = t.tasks.find(r.task);
+    if (it == t.tasks.end() || it->second.serial != r.serial) {
         r.task = 0;
         r.serial = 0;
         return nullptr;
     }
-    return &it->second;
+    r.found = &it->second;
+    r.foundAt = t.changes;
+    return r.found;
 }
 
 Task* TaskOfInstance(HINSTANCE instance)
@@ -106,6 +117,7 @@ void AddTask(HTASK handle, HINSTANCE instance, const ModuleDefinition& module, c
     task.layout = layout;
     task.ds = instance;
     table().tasks[handle] = task;
+    ++table().changes;
 }
 
 std::vector<std::function<void(HTASK, HINSTANCE)>>& taskEndHooks()
@@ -142,11 +154,13 @@ void EndTask(HTASK handle)
         r.ds = 0;
     }
     table().tasks.erase(it);
+    ++table().changes;
 }
 
 void ResetTasks()
 {
     table().tasks.clear();
+    ++table().changes;
     t_register = ThreadRegister{};
 }
 

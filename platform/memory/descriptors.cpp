@@ -14,11 +14,11 @@ struct Table {
     int nextSearch = kFirstAllocatableIndex;
 };
 
-Table& table()
-{
-    static Table instance;
-    return instance;
-}
+// Constant-initialised at namespace scope, so that reaching it needs no guard: every far
+// pointer resolves through it.
+Table g_table;
+
+Table& table() { return g_table; }
 
 BYTE* ReserveSegmentBytes()
 {

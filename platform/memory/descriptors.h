@@ -31,7 +31,13 @@ enum class SegmentKind : uint8_t { Data, Code, Thunks, Display, System };
 // What a layer above keeps on the host about a segment's bytes (the local heap's index of its
 // blocks). It goes with the segment, so it never outlives the bytes it describes.
 struct SegmentCache {
+    // `kind` tells one layer's cache from another's (the address of a tag of the layer's own).
+    explicit SegmentCache(const void* kind) : kind_(kind) {}
     virtual ~SegmentCache() = default;
+    const void* kind() const { return kind_; }
+
+private:
+    const void* kind_;
 };
 
 struct Segment {
