@@ -75,6 +75,8 @@ void ClearInjectedFailures()
     g_cachedCounts.fill({});
 }
 
+bool FailuresPending() { return !pending().empty(); }
+
 bool ShouldFail(const char* service)
 {
     if (service == nullptr) {

@@ -4,7 +4,6 @@
 #include <charconv>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <sstream>
 
 #include "platform/script/script.h"
@@ -47,16 +46,24 @@ bool Number(const std::string& s, int& out, int lo, int hi)
     return ec == std::errc() && end == s.data() + s.size() && out >= lo && out <= hi;
 }
 
-const std::map<std::string, WORD>& KeyNames()
+// Key names; the first name of a key is the one a recorded session writes.
+struct KeyName {
+    const char* name;
+    WORD vk;
+};
+const std::vector<KeyName>& KeyNames()
 {
-    static const std::map<std::string, WORD> names = {
+    static const std::vector<KeyName> names = {
         {"enter", VK_RETURN}, {"return", VK_RETURN}, {"esc", VK_ESCAPE}, {"escape", VK_ESCAPE},
         {"tab", VK_TAB}, {"space", VK_SPACE}, {"backspace", VK_BACK}, {"delete", VK_DELETE},
         {"del", VK_DELETE}, {"insert", VK_INSERT}, {"ins", VK_INSERT}, {"home", VK_HOME}, {"end", VK_END},
         {"pgup", VK_PRIOR}, {"pageup", VK_PRIOR}, {"pgdn", VK_NEXT}, {"pagedown", VK_NEXT}, {"up", VK_UP},
         {"down", VK_DOWN}, {"left", VK_LEFT}, {"right", VK_RIGHT}, {"-", VK_OEM_MINUS}, {"minus", VK_OEM_MINUS},
         {"=", VK_OEM_PLUS}, {"plus", VK_OEM_PLUS}, {"alt", VK_MENU}, {"ctrl", VK_CONTROL}, {"shift", VK_SHIFT},
-        {"f10", VK_F10},
+        {"pause", VK_PAUSE}, {"capslock", VK_CAPITAL}, {"printscreen", 0x2C}, {"numlock", VK_NUMLOCK},
+        {"scrolllock", 0x91}, {"num*", VK_MULTIPLY}, {"num+", VK_ADD}, {"num-", VK_SUBTRACT},
+        {"num.", VK_DECIMAL}, {"num/", VK_DIVIDE}, {";", 0xBA}, {",", 0xBC}, {".", 0xBE}, {"/", 0xBF},
+        {"`", 0xC0}, {"[", 0xDB}, {"\\", 0xDC}, {"]", 0xDD}, {"'", 0xDE},
     };
     return names;
 }
@@ -124,10 +131,11 @@ bool ParseKeySpec(const std::string& spec, KeySpec& key, std::string& reason)
         }
         rest = rest.substr(plus + 1);
     }
-    auto it = KeyNames().find(rest);
-    if (it != KeyNames().end()) {
-        key.vk = it->second;
-        return true;
+    for (const KeyName& name : KeyNames()) {
+        if (rest == name.name) {
+            key.vk = name.vk;
+            return true;
+        }
     }
     if (rest.size() == 1 && std::isalnum(static_cast<unsigned char>(rest[0]))) {
         key.vk = static_cast<WORD>(std::toupper(static_cast<unsigned char>(rest[0])));
@@ -138,8 +146,46 @@ bool ParseKeySpec(const std::string& spec, KeySpec& key, std::string& reason)
         key.vk = static_cast<WORD>(VK_F1 + n - 1);
         return true;
     }
+    if (rest.size() == 4 && rest.compare(0, 3, "num") == 0 && Number(rest.substr(3), n, 0, 9)) {
+        key.vk = static_cast<WORD>(VK_NUMPAD0 + n);
+        return true;
+    }
     reason = "unknown key \"" + rest + "\"";
     return false;
+}
+
+std::string KeySpecText(const KeySpec& key)
+{
+    std::string name;
+    if ((key.vk >= 'A' && key.vk <= 'Z') || (key.vk >= '0' && key.vk <= '9')) {
+        name = std::string(1, static_cast<char>(std::tolower(key.vk)));
+    } else if (key.vk >= VK_F1 && key.vk <= VK_F12) {
+        name = "f" + std::to_string(key.vk - VK_F1 + 1);
+    } else if (key.vk >= VK_NUMPAD0 && key.vk <= VK_NUMPAD0 + 9) {
+        name = "num" + std::to_string(key.vk - VK_NUMPAD0);
+    } else {
+        for (const KeyName& known : KeyNames()) {
+            if (known.vk == key.vk) {
+                name = known.name;
+                break;
+            }
+        }
+    }
+    if (name.empty()) {
+        return "";
+    }
+    // A modifier pressed by itself carries its own flag; it is not written twice.
+    std::string text;
+    if (key.ctrl && key.vk != VK_CONTROL) {
+        text += "ctrl+";
+    }
+    if (key.alt && key.vk != VK_MENU) {
+        text += "alt+";
+    }
+    if (key.shift && key.vk != VK_SHIFT) {
+        text += "shift+";
+    }
+    return text + name;
 }
 
 namespace {
@@ -206,23 +252,38 @@ LineKind ParseLine(const std::string& raw, int number, Command& c, std::string& 
     } else if (verb == "click" || verb == "dblclick" || verb == "drag") {
         bool drag = verb == "drag";
         size_t want = drag ? 4 : 2;
-        if (!words.empty() && Lower(words.back()) == "right") {
-            c.right = true;
+        // After the coordinates: the right button, and the keys held down meanwhile.
+        while (!words.empty()) {
+            std::string word = Lower(words.back());
+            if (word == "right") {
+                c.right = true;
+            } else if (word == "shift") {
+                c.key.shift = true;
+            } else if (word == "ctrl") {
+                c.key.ctrl = true;
+            } else {
+                break;
+            }
             words.pop_back();
         }
-        if (words.size() != want) {
+        // A drag may go through more points on its way (as a recording writes it).
+        bool path = drag && words.size() > want && words.size() % 2 == 0 && words.size() <= 2 * kMaxDragPoints;
+        if (words.size() != want && !path) {
             return fail(verb + (drag ? " wants X1 Y1 X2 Y2 [right]" : " wants X Y [right]"));
         }
-        int v[4] = {};
-        for (size_t i = 0; i < want; ++i) {
+        std::vector<int> v(std::max(words.size(), size_t{4}), 0);
+        for (size_t i = 0; i < words.size(); ++i) {
             if (!Number(words[i], v[i], -32768, 32767)) {
                 return fail("\"" + words[i] + "\" is not a screen coordinate");
             }
         }
         c.x1 = v[0];
         c.y1 = v[1];
-        c.x2 = v[2];
-        c.y2 = v[3];
+        c.x2 = v[v.size() - 2];
+        c.y2 = v[v.size() - 1];
+        for (size_t i = 2; path && i + 2 < v.size(); i += 2) {
+            c.through.push_back({static_cast<int16_t>(v[i]), static_cast<int16_t>(v[i + 1])});
+        }
         c.op = drag ? Op::Drag : verb == "click" ? Op::Click : Op::DoubleClick;
     } else if (verb == "menu") {
         std::string part;

@@ -6,6 +6,7 @@
 #include "platform/display/screenshot.h"
 #include "platform/script/mono.h"
 #include "platform/script/script.h"
+#include "platform/script/targets.h"
 #include "platform/user/dialog.h"
 #include "platform/user/menu.h"
 #include "platform/user/menubar.h"
@@ -19,91 +20,24 @@ constexpr DWORD kClickGapMs = 30;
 // Rounds of closing the program at the end before the session's input is ended outright.
 constexpr int kClosingRounds = 40;
 
-std::string Lower(std::string s)
-{
-    for (char& c : s) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return s;
-}
-
-// A menu entry's or control's text as a person reads it: no '&', no shortcut after a tab.
-std::string Label(const std::string& text)
-{
-    std::string shown = user::MenuItemDisplayText(text);
-    size_t tab = shown.find('\t');
-    if (tab != std::string::npos) {
-        shown.erase(tab);
-    }
-    while (!shown.empty() && shown.back() == ' ') {
-        shown.pop_back();
-    }
-    return shown;
-}
-
-bool SameLabel(const std::string& text, const std::string& wanted)
-{
-    return Label(text) == wanted || Lower(Label(text)) == Lower(wanted);
-}
-
 void ClickAt(int x, int y, bool right)
 {
     InjectMouseMove(x, y, kClickGapMs);
     InjectClick(x, y, right, kClickGapMs);
 }
 
+// The keys a mouse command holds down (shift, ctrl) go down before it and up after it.
+void HoldKeys(const KeySpec& keys, bool down)
+{
+    if (keys.shift) {
+        InjectKey(VK_SHIFT, down, down, keys.ctrl && down, false);
+    }
+    if (keys.ctrl) {
+        InjectKey(VK_CONTROL, down, keys.shift && down, down, false);
+    }
+}
+
 POINT Centre(const gdi::Rect& r) { return {static_cast<int16_t>((r.left + r.right) / 2), static_cast<int16_t>((r.top + r.bottom) / 2)}; }
-
-// The programs' main windows: the shown top-level windows of running instances that nobody owns,
-// one for each instance, in z-order.
-std::vector<HWND> MainWindows()
-{
-    std::vector<HINSTANCE> instances;
-    for (const TaskInfo& task : Tasks()) {
-        instances.push_back(task.instance);
-    }
-    std::vector<HWND> found;
-    std::vector<HINSTANCE> seen;
-    for (HWND h = GetWindow(GetDesktopWindow(), GW_CHILD); h != 0; h = GetWindow(h, GW_HWNDNEXT)) {
-        HINSTANCE instance = GetWindowWord(h, GWW_HINSTANCE);
-        if (std::find(instances.begin(), instances.end(), instance) != instances.end() &&
-            std::find(seen.begin(), seen.end(), instance) == seen.end() && GetWindow(h, GW_OWNER) == 0 &&
-            IsWindowVisible(h)) {
-            found.push_back(h);
-            seen.push_back(instance);
-        }
-    }
-    return found;
-}
-
-// The program's main window: that of the instance a person works with (the active window's, or
-// the one this thread runs), else the topmost.
-HWND MainWindow()
-{
-    std::vector<HWND> windows = MainWindows();
-    HWND active = GetActiveWindow();
-    for (HINSTANCE instance : {active != 0 ? static_cast<HINSTANCE>(GetWindowWord(active, GWW_HINSTANCE))
-                                           : static_cast<HINSTANCE>(0),
-                               CurrentInstance()}) {
-        for (HWND h : windows) {
-            if (instance != 0 && GetWindowWord(h, GWW_HINSTANCE) == instance) {
-                return h;
-            }
-        }
-    }
-    return windows.empty() ? 0 : windows.front();
-}
-
-// The window whose menu bar a person would use: the active window if it has one, else the
-// program's main window.
-HWND MenuWindow()
-{
-    HWND active = GetActiveWindow();
-    if (active != 0 && GetMenu(active) != 0) {
-        return active;
-    }
-    return MainWindow();
-}
 
 // Adds "text" to a list separated by commas.
 void AppendQuoted(std::string& list, const std::string& text)
@@ -128,24 +62,6 @@ std::string Choices(HMENU menu)
     return out.empty() ? "nothing" : out;
 }
 
-// Every control of a window and of its descendants, for `button`.
-void CollectControls(HWND parent, std::vector<HWND>& out)
-{
-    for (HWND h = GetWindow(parent, GW_CHILD); h != 0; h = GetWindow(h, GW_HWNDNEXT)) {
-        if (IsWindowVisible(h)) {
-            out.push_back(h);
-            CollectControls(h, out);
-        }
-    }
-}
-
-std::string WindowText(HWND hwnd)
-{
-    char text[256] = "";
-    GetWindowText(hwnd, text, sizeof text);
-    return text;
-}
-
 bool HasLine(const std::string& text, const std::string& line)
 {
     for (size_t at = 0; at <= text.size();) {
@@ -162,12 +78,6 @@ bool HasLine(const std::string& text, const std::string& line)
 }
 
 bool Greyed(const user::MenuEntry& e) { return (e.flags & (MF_GRAYED | MF_DISABLED)) != 0; }
-
-bool IsDialog(HWND hwnd)
-{
-    user::Window* w = user::Find(hwnd);
-    return w != nullptr && w->cls != nullptr && w->cls->name == user::kDialogClassName;
-}
 
 std::string ControlNames(const std::vector<HWND>& controls)
 {
@@ -296,6 +206,12 @@ bool Runner::Step(const Command& c)
     switch (c.op) {
     case Op::Key:
         InjectKeyStroke(c.key.vk, c.key.shift, c.key.ctrl, c.key.alt);
+        // The modifiers go up after the key, as a person's do: they are not held any longer.
+        for (auto [held, vk] : {std::pair{c.key.shift, VK_SHIFT}, {c.key.ctrl, VK_CONTROL}, {c.key.alt, VK_MENU}}) {
+            if (held && c.key.vk != vk) {
+                InjectKey(static_cast<WORD>(vk), false);
+            }
+        }
         return true;
     case Op::Type:
         for (char ch : c.text) {
@@ -303,20 +219,34 @@ bool Runner::Step(const Command& c)
         }
         return true;
     case Op::Click:
+        HoldKeys(c.key, true);
         ClickAt(c.x1, c.y1, c.right);
+        HoldKeys(c.key, false);
         return true;
     case Op::DoubleClick:
+        HoldKeys(c.key, true);
         ClickAt(c.x1, c.y1, c.right);
         InjectClick(c.x1, c.y1, c.right, kClickGapMs);
+        HoldKeys(c.key, false);
         return true;
     case Op::Drag: {
+        HoldKeys(c.key, true);
         InjectMouseMove(c.x1, c.y1, kClickGapMs);
         InjectMouseButton(c.x1, c.y1, true, c.right, kClickGapMs);
-        constexpr int kSteps = 8;
-        for (int i = 1; i <= kSteps; ++i) {
-            InjectMouseMove(c.x1 + (c.x2 - c.x1) * i / kSteps, c.y1 + (c.y2 - c.y1) * i / kSteps, 10);
+        if (!c.through.empty()) {
+            // By way of the points given, straight from one to the next.
+            for (const POINT& p : c.through) {
+                InjectMouseMove(p.x, p.y, 10);
+            }
+            InjectMouseMove(c.x2, c.y2, 10);
+        } else {
+            constexpr int kSteps = 8;
+            for (int i = 1; i <= kSteps; ++i) {
+                InjectMouseMove(c.x1 + (c.x2 - c.x1) * i / kSteps, c.y1 + (c.y2 - c.y1) * i / kSteps, 10);
+            }
         }
         InjectMouseButton(c.x2, c.y2, false, c.right, kClickGapMs);
+        HoldKeys(c.key, false);
         return true;
     }
     case Op::Menu: {
@@ -340,13 +270,8 @@ bool Runner::Step(const Command& c)
                      "\" is open");
             return false;
         }
-        size_t index = m->entries.size();
-        for (size_t i = 0; i < m->entries.size(); ++i) {
-            if (!m->entries[i].IsSeparator() && SameLabel(m->entries[i].text, c.path[0])) {
-                index = i;
-                break;
-            }
-        }
+        int found = FindMenuEntry(bar, c.path[0]);
+        size_t index = found >= 0 ? static_cast<size_t>(found) : m->entries.size();
         std::optional<gdi::Rect> at =
             index < m->entries.size() ? user::menubar::BarItemOnScreen(hwnd, index) : std::nullopt;
         if (!at) {
@@ -372,20 +297,18 @@ bool Runner::Step(const Command& c)
             Fail(Outcome::StepFailed, c, "no dialog or message box is open to press \"" + c.text + "\" in");
             return false;
         }
+        if (HWND h = FindControl(active, c.text)) {
+            if (!IsWindowEnabled(h)) {
+                Fail(Outcome::StepFailed, c, "the control \"" + c.text + "\" is disabled");
+                return false;
+            }
+            RECT r;
+            GetWindowRect(h, &r);
+            ClickAt((r.left + r.right) / 2, (r.top + r.bottom) / 2, false);
+            return true;
+        }
         std::vector<HWND> controls;
         CollectControls(active, controls);
-        for (HWND h : controls) {
-            if (SameLabel(WindowText(h), c.text)) {
-                if (!IsWindowEnabled(h)) {
-                    Fail(Outcome::StepFailed, c, "the control \"" + c.text + "\" is disabled");
-                    return false;
-                }
-                RECT r;
-                GetWindowRect(h, &r);
-                ClickAt((r.left + r.right) / 2, (r.top + r.bottom) / 2, false);
-                return true;
-            }
-        }
         Fail(Outcome::StepFailed, c,
              "the dialog \"" + WindowText(active) + "\" has no control \"" + c.text + "\" (it has " +
                  ControlNames(controls) + ")");
@@ -393,6 +316,9 @@ bool Runner::Step(const Command& c)
     }
     case Op::Fail:
         FailNthCall(c.text, c.nth);
+        if (failWatcher_) {
+            failWatcher_(c.text, c.nth);
+        }
         return true;
     case Op::Wait:
         display::AdvanceVirtualClock(c.ms);

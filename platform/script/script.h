@@ -28,10 +28,11 @@ enum class Op { Key, Type, Click, DoubleClick, Drag, Menu, Button, Wait, Screens
 struct Command {
     int line = 0;
     Op op = Op::Dump;
-    KeySpec key;
+    KeySpec key;                    // key; mouse commands: the keys held down (shift, ctrl)
     std::string text;               // type, button, screenshot path, expect, fail's service
     std::vector<std::string> path;  // menu: bar entry, popup entry, ...
     int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    std::vector<POINT> through;  // drag: the points between, when it goes by way of them
     bool right = false;  // mouse commands with the right button
     DWORD ms = 0;
     int nth = 0;  // fail: the how-manieth next call of the service fails (1 = the next)
@@ -59,8 +60,13 @@ std::optional<Script> ParseScript(const std::string& file, const std::string& te
 std::optional<Script> LoadScript(const std::string& path, ParseError& error);
 // "alt+h", "ctrl+f4", "shift+tab", "alt+-", "enter", "a", ...; false with a reason when unknown.
 bool ParseKeySpec(const std::string& spec, KeySpec& key, std::string& reason);
+// The spec `key` reads back as `key`: "ctrl+alt+n", "shift+tab", "f5"; empty for a key that has
+// no name in the language.
+std::string KeySpecText(const KeySpec& key);
 // The services `fail` can make fail, by the names the system's fault injection knows.
 const std::vector<std::string>& FailableServices();
+// Most points a drag may go through, its ends included.
+constexpr size_t kMaxDragPoints = 256;
 // Longest script line read, in characters, and the largest script, in bytes.
 constexpr size_t kMaxScriptLine = 4096;
 constexpr size_t kMaxScriptBytes = 16 * 1024 * 1024;
@@ -87,6 +93,11 @@ public:
     size_t commandsStarted() const { return next_; }
     // What went wrong, "file:line: ..." (empty while all is well).
     const std::string& failure() const { return failure_; }
+    // Told of every `fail` as it runs (a recording of the session keeps it).
+    void SetFailWatcher(std::function<void(const std::string& service, int nth)> watcher)
+    {
+        failWatcher_ = std::move(watcher);
+    }
 
 private:
     bool Step(const Command& c);
@@ -105,6 +116,7 @@ private:
     Outcome outcome_ = Outcome::Running;
     std::string failure_;
     int closing_ = -1;  // idle rounds spent closing the program at the end
+    std::function<void(const std::string&, int)> failWatcher_;
 };
 
 }  // namespace emu::script

@@ -12,9 +12,11 @@
 #include "platform/display/headless.h"
 #include "platform/gdi/mono_screen.h"
 #include "platform/heapwalk/heapwalk.h"
+#include "platform/script/recorder.h"
 #include "platform/script/script.h"
 #include "platform/startup/launch.h"
 #include "platform/startup/options.h"
+#include "platform/startup/recording.h"
 #include "platform/user/window.h"
 #include "platform/win16.h"
 
@@ -39,6 +41,43 @@ int ScriptExitCode(const emu::script::Runner& runner, int programExitCode)
     }
     std::printf("== exit code %d\n", programExitCode);
     return 0;
+}
+
+// The options a replay of a recording needs to see the same screen and instances.
+std::string ReplayOptions(const emu::startup::Options& options)
+{
+    std::string text = "--screen " + std::to_string(options.screenWidth) + "x" + std::to_string(options.screenHeight);
+    if (options.instances > 1) {
+        text += " --instances " + std::to_string(options.instances);
+    }
+    if (options.heapWalker) {
+        text += " --heapwalker";
+    }
+    if (options.heapHistory != emu::startup::Options{}.heapHistory) {
+        text += " --heap-history " + std::to_string(options.heapHistory);
+    }
+    return text;
+}
+
+// How the session ended, for the recording's last line.
+std::string SessionEnd(const emu::startup::Options& options, const emu::script::Runner* runner, int exitCode)
+{
+    std::string how = "The session ended: ";
+    if (exitCode == kFaultExitCode) {
+        return how + "the program faulted (exit code " + std::to_string(exitCode) + ").";
+    }
+    if (runner != nullptr && !runner->failure().empty()) {
+        const std::string& failure = runner->failure();
+        return how + "the script stopped at " + failure.substr(0, failure.find('\n')) + ".";
+    }
+    if (runner != nullptr) {
+        return how + "the program ended (exit code " + std::to_string(exitCode) + ") before the script did.";
+    }
+    if (emu::SessionInputEnded()) {
+        return how + (options.headless ? "its input ran out" : "the desktop window was closed") + " (exit code " +
+               std::to_string(exitCode) + ").";
+    }
+    return how + "the program exited with exit code " + std::to_string(exitCode) + ".";
 }
 
 // The desktop window shows what changed before the system sleeps waiting for input.
@@ -88,6 +127,26 @@ int main(int argc, char** argv)
         });
     }
 
+    std::unique_ptr<emu::startup::RecordingFile> recordingFile;
+    std::unique_ptr<emu::script::Recorder> recorder;
+    if (!options.record.empty()) {
+        std::string error;
+        recordingFile = emu::startup::RecordingFile::Open(options.record, error);
+        if (!recordingFile) {
+            std::fprintf(stderr, "%s: cannot write the recording %s: %s\n", program.c_str(), options.record.c_str(),
+                         error.c_str());
+            return kScriptUnreadableExitCode;
+        }
+        recorder = std::make_unique<emu::script::Recorder>(
+            [file = recordingFile.get()](const std::string& text) { file->Write(text); });
+        recorder->Comment("A session of Tarvel, recorded as it ran; replay it with --script (docs/scripting.md).");
+        recorder->Comment("Started with: " + ReplayOptions(options));
+        if (runner) {
+            runner->SetFailWatcher(
+                [&recorder](const std::string& service, int nth) { recorder->NoteFail(service, nth); });
+        }
+    }
+
     emu::SystemOptions system;
     system.heapHistoryLength = static_cast<DWORD>(options.heapHistory);
     emu::Boot(system);
@@ -107,7 +166,14 @@ int main(int argc, char** argv)
     }
     if (runner) {
         emu::SetDebugTap([&runner](const std::string& text) { runner->RecordDebugText(text); });
-        emu::SetIdleHandler([&runner]() { return runner->Idle(); });
+        emu::SetIdleHandler([&runner, &recorder]() {
+            // The script's last command has had its effect: what the runner does now to close
+            // the program is not the session's.
+            if (recorder && runner->ranToEnd()) {
+                recorder->Finish("The session ended: the script ran to its end.");
+            }
+            return runner->Idle();
+        });
     }
     emu::display::QueuedInput noInput;
     std::unique_ptr<emu::display::DesktopWindow> desktop;
@@ -153,6 +219,10 @@ int main(int argc, char** argv)
         emu::Shutdown();
         return 1;
     }
+    if (recorder) {
+        emu::user::SetSessionObserver(recorder.get());
+        recordingFile->EndLineOnSignals();  // after the desktop window, which handles some itself
+    }
     // The heap walker belongs to the desktop: F11 opens it, --heapwalker once the program is up.
     emu::heapwalk::InstallDesktopKey();
     emu::heapwalk::InstallDumpSection();
@@ -177,6 +247,10 @@ int main(int argc, char** argv)
     desktopInput.reset();
     desktop.reset();
     int exitCode = result == emu::kFaultedTaskExitCode ? kFaultExitCode : result;
+    if (recorder) {
+        recorder->Finish(SessionEnd(options, runner.get(), exitCode));
+        emu::user::SetSessionObserver(nullptr);
+    }
     if (runner) {
         emu::SetIdleHandler(nullptr);
         emu::SetDebugTap(nullptr);

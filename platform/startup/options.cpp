@@ -97,6 +97,14 @@ const std::vector<OptionSpec>& Table()
              o.headless = true;
              return std::string();
          }},
+        {"--record", "FILE", "write the session to FILE as a script while it runs (see docs/scripting.md)",
+         [](Options& o, const std::string& arg) {
+             if (arg.empty()) {
+                 return std::string("--record needs a file");
+             }
+             o.record = arg;
+             return std::string();
+         }},
         {"--debug-file", "FILE", "send the debug terminal's lines to FILE (appended) instead of standard output",
          [](Options& o, const std::string& arg) {
              if (arg.empty()) {
@@ -209,7 +217,8 @@ std::string Usage(const std::string& program)
             "display can be opened or the command line is wrong; 3 when the session's input ran out (headless\n"
             "runs); 255 when the program faulted.\n"
             "With --script: 0 when the script ran to its end, 1 when an expect (or a step) failed, 2 when the\n"
-            "script cannot be read or parsed.\n";
+            "script cannot be read or parsed.\n"
+            "With --record: 2 when the file cannot be written.\n";
     return text;
 }
 

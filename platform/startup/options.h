@@ -13,6 +13,7 @@ struct Options {
     int screenHeight = 480;
     bool help = false;
     std::string script;     // --script: run headless, driven by this script
+    std::string record;     // --record: write the session to this file as a script
     std::string debugFile;  // --debug-file: the debug terminal appends to this file
     bool debugPty = false;  // --debug-pty: the debug terminal is a pseudo-terminal
     bool heapWalker = false;  // --heapwalker: the heap walker opens once the program is up

@@ -11,6 +11,7 @@
 
 #include "platform/user/dialog.h"
 #include "platform/user/dialog_draw.h"
+#include "platform/user/session_observer.h"
 
 namespace emu::user {
 namespace {
@@ -307,6 +308,9 @@ void ClickButton(HWND button)
     }
     default:
         break;
+    }
+    if (SessionObserver* observer = Observer()) {
+        observer->ButtonPressed(button);
     }
     NotifyParent(button, BN_CLICKED);
 }

@@ -10,6 +10,7 @@
 
 #include "platform/user/button.h"
 #include "platform/user/dialog_state.h"
+#include "platform/user/session_observer.h"
 
 namespace emu::user {
 namespace {
@@ -29,6 +30,9 @@ HWND ControlOf(HWND dialog, HWND hwnd)
 
 void Command(HWND dialog, int16_t id, HWND control)
 {
+    if (SessionObserver* observer = Observer(); observer != nullptr && control != 0) {
+        observer->ButtonPressed(control);
+    }
     SendMessage(dialog, WM_COMMAND, static_cast<WPARAM>(id), MAKELONG(control, BN_CLICKED));
 }
 

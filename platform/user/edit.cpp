@@ -13,6 +13,7 @@
 
 #include "platform/user/dialog.h"
 #include "platform/user/dialog_draw.h"
+#include "platform/user/session_observer.h"
 #include "platform/user/window.h"
 
 namespace emu::user {
@@ -330,6 +331,9 @@ void Char(HWND hwnd, BYTE ch)
     }
     if (ch < 0x20 || ch == 0x7F) {
         return;  // control characters are not text
+    }
+    if (SessionObserver* observer = Observer()) {
+        observer->TextTyped(hwnd, ch);
     }
     DWORD style = WindowStyleOf(hwnd);
     char c = static_cast<char>(ch);

@@ -6,6 +6,7 @@
 #include "platform/user/menu.h"
 #include "platform/user/menubar.h"
 #include "platform/user/menubar_paint.h"
+#include "platform/user/session_observer.h"
 #include "platform/user/sysmenu.h"
 #include "platform/user/window.h"
 
@@ -36,6 +37,7 @@ struct Loop {
     bool chosen = false;
     WORD id = 0;
     bool chosenSystem = false;
+    std::vector<std::pair<HMENU, size_t>> path;  // the menus down to the chosen entry
     bool buttonDown = false;
     // The press on the system menu box that opened the loop: a second one soon after is a
     // double click, which closes the window.
@@ -263,12 +265,32 @@ void OpenSubmenu(Loop& l, size_t level, bool selectFirst)
     }
 }
 
-void Choose(Loop& l, const MenuEntry& e, bool system)
+// The entry `index` of `menu` (the bar, or the popup of one of the open levels) is chosen.
+void Choose(Loop& l, HMENU menu, int index, bool system)
 {
+    const MenuEntry* e = EntryOf(menu, index);
+    if (e == nullptr) {
+        return;
+    }
     l.chosen = true;
-    l.id = e.id;
+    l.id = e->id;
     l.chosenSystem = system;
     l.done = true;
+    // The way down to it, for the session observer: the bar entry whose popup is open, then
+    // the entry taken in each open popup down to this one.
+    l.path.clear();
+    if (menu != l.bar) {
+        if (l.barHot >= 0) {
+            l.path.emplace_back(l.bar, static_cast<size_t>(l.barHot));
+        }
+        for (const Level& v : l.levels) {
+            if (v.menu == menu) {
+                break;
+            }
+            l.path.emplace_back(v.menu, static_cast<size_t>(std::max(v.hot, 0)));
+        }
+    }
+    l.path.emplace_back(menu, static_cast<size_t>(index));
 }
 
 // A bar entry with the mnemonic, -1 when none.
@@ -299,7 +321,7 @@ void Activate(Loop& l, Level& v, int index, bool system)
         OpenSubmenu(l, level, true);
         return;
     }
-    Choose(l, *e, system);
+    Choose(l, v.menu, index, system);
 }
 
 // The bar's first entry is a maximised MDI child's system menu.
@@ -460,7 +482,7 @@ void Key(Loop& l, WORD vk)
             if (e != nullptr && e->IsPopup()) {
                 OpenBarItem(l, l.barHot, true);
             } else if (Enabled(e)) {
-                Choose(l, *e, false);
+                Choose(l, l.bar, l.barHot, false);
             }
         } else if (l.sysHot) {
             OpenSystemMenuFromBar(l);
@@ -500,7 +522,7 @@ void Char(Loop& l, char ch)
     if (e != nullptr && e->IsPopup()) {
         OpenBarItem(l, index, true);
     } else if (Enabled(e)) {
-        Choose(l, *e, false);
+        Choose(l, l.bar, index, false);
     }
 }
 
@@ -552,7 +574,7 @@ void Mouse(Loop& l, UINT message, POINT pt, DWORD time)
             const MenuEntry* e = EntryOf(v.menu, index);
             if (Selectable(e) && !e->IsPopup()) {
                 if (Enabled(e)) {
-                    Choose(l, *e, v.system);
+                    Choose(l, v.menu, index, v.system);
                 } else {
                     l.done = true;  // a click on a greyed entry closes the menu and does nothing
                 }
@@ -579,7 +601,7 @@ void Mouse(Loop& l, UINT message, POINT pt, DWORD time)
         } else if (up) {
             const MenuEntry* e = EntryOf(l.bar, i);
             if (e != nullptr && !e->IsPopup() && i == l.barHot && Enabled(e)) {
-                Choose(l, *e, false);
+                Choose(l, l.bar, i, false);
             }
             l.buttonDown = false;
         }
@@ -593,6 +615,15 @@ void Mouse(Loop& l, UINT message, POINT pt, DWORD time)
             l.id = IsIconic(l.owner) ? SC_RESTORE : SC_CLOSE;
             l.chosenSystem = true;
             l.done = true;
+            l.path.clear();
+            if (MenuObject* m = FindMenu(l.sys)) {
+                for (size_t i = 0; i < m->entries.size(); ++i) {
+                    if (m->entries[i].id == l.id && !m->entries[i].IsPopup()) {
+                        l.path.emplace_back(l.sys, i);  // the entry that does the same
+                        break;
+                    }
+                }
+            }
         } else if (down && (l.levels.empty() || !l.levels.front().system)) {
             OpenSystemMenu(l, false);
         }
@@ -734,6 +765,9 @@ void Track(HWND hwnd, WPARAM command, LPARAM lParam)
         Char(l, ch);
     }
 
+    if (SessionObserver* observer = Observer()) {
+        observer->MenuLoopStarted();
+    }
     bool quit = false;
     WPARAM quitCode = 0;
     while (!l.done && (!l.levels.empty() || l.barHot >= 0 || l.sysHot)) {
@@ -775,6 +809,14 @@ void Track(HWND hwnd, WPARAM command, LPARAM lParam)
         if (previousCapture != 0 && IsWindow(previousCapture)) {
             SetCapture(previousCapture);
         }
+    }
+    if (SessionObserver* observer = Observer()) {
+        MenuChoice choice;
+        choice.owner = hwnd;
+        if (l.chosen && !quit) {
+            choice.path = l.path;
+        }
+        observer->MenuLoopEnded(choice);
     }
     CloseLevelsFrom(l, 0);
     g_tracking = TrackingState{};

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/kernel/scheduler.h"
+#include "platform/user/session_observer.h"
 #include "platform/user/taskswitch.h"
 #include "platform/user/window.h"
 
@@ -53,7 +54,7 @@ void RunQueueIdleWatchers()
 
 void AddQueueIdleWatcher(std::function<void()> watcher) { QueueIdleWatchers().push_back(std::move(watcher)); }
 
-bool NextRawInput(display::InputEvent& event, bool wait)
+bool TakeRawInput(display::InputEvent& event, bool wait)
 {
     State& s = S();
     for (;;) {
@@ -71,6 +72,11 @@ bool NextRawInput(display::InputEvent& event, bool wait)
         } else {
             display::InputSource* source = display::CurrentInputSource();
             bool got = source != nullptr && !s.inputEnded && source->next(event, false);
+            if (!got && wait && !s.inputEnded) {
+                if (SessionObserver* observer = Observer()) {
+                    observer->Settled();
+                }
+            }
             if (!got && wait && !s.inputEnded && source != nullptr) {
                 got = source->next(event, true);
             }
@@ -98,6 +104,17 @@ bool NextRawInput(display::InputEvent& event, bool wait)
         }
         return true;
     }
+}
+
+bool NextRawInput(display::InputEvent& event, bool wait)
+{
+    if (!TakeRawInput(event, wait)) {
+        return false;
+    }
+    if (SessionObserver* observer = Observer()) {
+        observer->RawInput(event);
+    }
+    return true;
 }
 
 namespace {

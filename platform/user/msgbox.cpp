@@ -13,6 +13,7 @@
 #include "platform/display/framebuffer.h"
 #include "platform/user/dialog.h"
 #include "platform/user/dialog_draw.h"
+#include "platform/user/session_observer.h"
 #include "platform/user/static.h"
 
 namespace emu::user {
@@ -175,6 +176,9 @@ BOOL MessageBoxProc(MessageBoxRun& run, HWND dialog, UINT message, WPARAM wParam
         if (id == IDCANCEL && !run.hasCancel) {
             // Esc or Close: only a lone OK button stands for them.
             if (run.buttons.size() == 1) {
+                if (SessionObserver* observer = Observer()) {
+                    observer->ButtonPressed(GetDlgItem(dialog, run.buttons.front().id));
+                }
                 EndDialog(dialog, run.buttons.front().id);
             }
             return TRUE;

@@ -169,7 +169,7 @@ void ServeIncoming()
 bool FetchInput()
 {
     display::InputEvent event;
-    if (NextRawInput(event, true)) {
+    if (TakeRawInput(event, true)) {
         S().injected.push_front(event);
         return true;
     }

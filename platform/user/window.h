@@ -158,6 +158,9 @@ void PurgeMessages(HWND hwnd);
 // source. With `wait`, sleeps in the source; when nothing more can come the idle handler is asked.
 // False when there is nothing (or, waiting, when the session's input has ended).
 bool NextRawInput(display::InputEvent& event, bool wait);
+// The same without telling the session observer: for the input thread, which only fetches an
+// event and queues it again for the task that takes it.
+bool TakeRawInput(display::InputEvent& event, bool wait);
 bool InputEnded();
 
 // Exit code GetMessage hands out (in the WM_QUIT it returns) once the session's input has ended.

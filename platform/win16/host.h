@@ -58,6 +58,8 @@ int RunAsTask(HINSTANCE instance, const std::function<int()>& body);
 // Services: GlobalAlloc, GlobalReAlloc, GlobalLock, GlobalFree, LocalInit, LocalAlloc,
 // LocalReAlloc, CreateWindow, and any other a component registers with ShouldFail.
 void FailNthCall(const std::string& service, int n);
+// True while a failure asked for with FailNthCall has not happened yet.
+bool FailuresPending();
 // Clears the failures asked for and the call counts (Boot does).
 void ClearInjectedFailures();
 // How many calls of the service there have been since the machine booted, failed ones included.

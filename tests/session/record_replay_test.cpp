@@ -1,0 +1,187 @@
+// A recorded session replays to the same state: random sessions of Tarvel (the random input of
+// random_input.h, keys typed into the dialogs as a person types them, services failing now and
+// then) are recorded as they run; the recording, run as a script on a fresh machine, must give
+// the same state dump (windows, menus, painted text, dialogs, heaps, debug lines) at the same
+// point, and every line of it must replay.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/tarvel.h"
+#include "platform/display/input.h"
+#include "platform/script/recorder.h"
+#include "platform/script/script.h"
+#include "platform/user/session_observer.h"
+#include "tests/session/random_input.h"
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kSessions = 8;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr int kSessions = 8;
+#else
+constexpr int kSessions = 24;
+#endif
+#else
+constexpr int kSessions = 24;
+#endif
+constexpr int kMovesPerSession = 120;
+constexpr DWORD kPauseMs = 600;
+
+// The debug terminal's lines, for the dump.
+struct DebugLines {
+    std::vector<std::string> lines;
+    std::string partial;
+    void Add(const std::string& text)
+    {
+        for (char c : text) {
+            if (c == '\n') {
+                lines.push_back(partial);
+                partial.clear();
+            } else if (c != '\r') {
+                partial.push_back(c);
+            }
+        }
+    }
+};
+
+// A machine with Tarvel's instance on a headless screen, as the random session test makes it.
+struct Machine {
+    HINSTANCE instance = 0;
+    DebugLines debug;
+    Machine()
+    {
+        emu::SystemOptions options;
+        options.globalHeapLimit = 160 * 1024;
+        emu::Boot(options);
+        emu::SetDebugSink([this](const std::string& text) { debug.Add(text); });
+        emu::StartHeadlessScreen(random_input::kScreenWidth, random_input::kScreenHeight);
+        instance = emu::CreateInstance(emu::ProgramModuleDefinition());
+        emu::AttachResources(instance, emu::ProgramResources());
+    }
+    ~Machine()
+    {
+        emu::SetIdleHandler(nullptr);
+        emu::DetachResources(instance);
+        emu::DestroyInstance(instance);
+        emu::Shutdown();
+    }
+    int Run()
+    {
+        HINSTANCE i = instance;
+        return emu::RunAsTask(i, [i] { return WinMain(i, 0, 0, SW_SHOWNORMAL); });
+    }
+};
+
+// Digits as a person types them: a key for each.
+void TypeByKeys(std::mt19937& random)
+{
+    for (const char* c = random_input::kNumbers[random() % std::size(random_input::kNumbers)]; *c != 0; ++c) {
+        if (*c >= '0' && *c <= '9') {
+            emu::InjectKeyStroke(static_cast<WORD>(*c));
+        }
+    }
+}
+
+struct Recorded {
+    std::string script;
+    std::string state;  // the dump when the moves were spent, or when the program had ended
+};
+
+Recorded RecordSession(std::mt19937& random, bool withFailures)
+{
+    Machine machine;
+    Recorded out;
+    emu::script::Recorder recorder([&out](const std::string& text) { out.script += text; });
+    emu::user::SetSessionObserver(&recorder);
+    emu::script::Runner closer(emu::script::Script{"closer", {}}, [](const std::string&) {});
+    int made = 0;
+    bool dumped = false;
+    emu::SetIdleHandler([&] {
+        if (made < kMovesPerSession && IsWindow(hwndFrame)) {
+            ++made;
+            // A person's moves come further apart than a double click (the double clicks of the
+            // random input are made within one move).
+            emu::display::AdvanceVirtualClock(kPauseMs);
+            if (withFailures && random() % 25 == 0) {
+                const char* service = random_input::kFailing[random() % std::size(random_input::kFailing)];
+                int nth = 1 + static_cast<int>(random() % 2);
+                emu::FailNthCall(service, nth);
+                recorder.NoteFail(service, nth);
+            }
+            if (random() % 8 == 0) {
+                TypeByKeys(random);
+            } else {
+                random_input::RandomInput(random);
+            }
+            return true;
+        }
+        if (!dumped) {
+            out.state = emu::script::DumpState(machine.debug.lines);
+            recorder.Finish("the moves are spent");
+            dumped = true;
+        }
+        return closer.Idle();
+    });
+    machine.Run();
+    if (!dumped) {
+        out.state = emu::script::DumpState(machine.debug.lines);
+        recorder.Finish("the program ended");
+    }
+    emu::user::SetSessionObserver(nullptr);
+    return out;
+}
+
+std::string Replay(const std::string& recording, std::string& failure)
+{
+    Machine machine;
+    emu::script::ParseError error;
+    std::optional<emu::script::Script> script = emu::script::ParseScript("recording", recording, error);
+    if (!script) {
+        failure = error.Message();
+        return "";
+    }
+    emu::script::Runner runner(std::move(*script), [](const std::string&) {});
+    std::string state;
+    bool dumped = false;
+    emu::SetIdleHandler([&] {
+        if (runner.ranToEnd() && !dumped) {
+            state = emu::script::DumpState(machine.debug.lines);
+            dumped = true;
+        }
+        return runner.Idle();
+    });
+    machine.Run();
+    if (!dumped) {
+        state = emu::script::DumpState(machine.debug.lines);
+    }
+    failure = runner.failure();
+    return state;
+}
+
+void RecordAndReplay(bool withFailures, unsigned seed)
+{
+    // RECORD_REPLAY_SEED=n tries another sequence.
+    const char* given = std::getenv("RECORD_REPLAY_SEED");
+    std::mt19937 random(given != nullptr ? static_cast<unsigned>(std::strtoul(given, nullptr, 10)) : seed);
+    for (int session = 1; session <= kSessions; ++session) {
+        SCOPED_TRACE("session " + std::to_string(session));
+        Recorded recorded = RecordSession(random, withFailures);
+        ASSERT_NE(recorded.script.find("\n# the "), std::string::npos) << recorded.script;
+        std::string failure;
+        std::string replayed = Replay(recorded.script, failure);
+        ASSERT_EQ(failure, "") << "the recording:\n" << recorded.script;
+        ASSERT_EQ(replayed, recorded.state) << "the recording:\n" << recorded.script;
+    }
+}
+
+TEST(RecordReplay, RandomSessionsReplayToTheSameState) { RecordAndReplay(false, 0x5EC0Du); }
+
+TEST(RecordReplay, RandomSessionsWithFailuresReplayToTheSameState) { RecordAndReplay(true, 0xFA11Du); }
+
+}  // namespace
