@@ -56,6 +56,12 @@ std::string ReplayOptions(const emu::startup::Options& options)
     if (options.heapHistory != emu::startup::Options{}.heapHistory) {
         text += " --heap-history " + std::to_string(options.heapHistory);
     }
+    for (const emu::startup::Options::Failure& failure : options.failures) {
+        text += " --fail " + failure.service + ":" + std::to_string(failure.nth);
+    }
+    if (!options.commandTail.empty()) {
+        text += " " + options.commandTail;
+    }
     return text;
 }
 
