@@ -107,6 +107,36 @@ HMENU MakeLocalMenu()
     return bar;
 }
 
+int ScrolledTop(WPARAM code, int thumb, int top, int visible, int count)
+{
+    const int last = std::max(0, count - visible);
+    const int page = std::max(1, visible - 1);
+    switch (code) {
+    case SB_LINEUP: top -= 1; break;
+    case SB_LINEDOWN: top += 1; break;
+    case SB_PAGEUP: top -= page; break;
+    case SB_PAGEDOWN: top += page; break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: top = thumb; break;
+    case SB_TOP: top = 0; break;
+    case SB_BOTTOM: top = last; break;
+    default: break;
+    }
+    return std::clamp(top, 0, last);
+}
+
+int PaintedTop(HWND hwnd, int top, int& revealed, int selected, int visible, int count)
+{
+    if (selected != revealed) {
+        top = ScrollToShow(top, selected, visible, count);
+        revealed = selected;
+    }
+    top = std::clamp(top, 0, std::max(0, count - visible));
+    SetScrollRange(hwnd, SB_VERT, 0, static_cast<int16_t>(std::min(0x7FFF, std::max(0, count - visible))), TRUE);
+    SetScrollPos(hwnd, SB_VERT, static_cast<int16_t>(top), TRUE);
+    return top;
+}
+
 void ShowInfo(HWND owner, WORD selector)
 {
     const LocalWalkView view = WalkSegment(selector);

@@ -46,13 +46,15 @@ int IndexOf(const std::vector<GlobalRow>& rows, WORD selector)
 void Paint(HWND hwnd)
 {
     WalkerState& s = Walker();
+    const std::vector<GlobalRow> rows = GlobalRows(s.order);
+    const int selected = IndexOf(rows, s.selected);
+    // The scroll bar first: showing or hiding it changes the width there is to paint.
+    s.globalTop = PaintedTop(hwnd, s.globalTop, s.globalRevealed, selected, MeasureNow(hwnd).visibleRows,
+                             static_cast<int>(rows.size()));
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(hwnd, &ps);
     const Geometry g = Measure(hwnd, dc);
-    const std::vector<GlobalRow> rows = GlobalRows(s.order);
     s.shownGlobal = GlobalListingText(rows, s.order);
-    const int selected = IndexOf(rows, s.selected);
-    s.globalTop = ScrollToShow(s.globalTop, selected, g.visibleRows, static_cast<int>(rows.size()));
     const int lh = g.text.lineHeight;
     DrawListingLine(dc, kMargin, 0, GlobalHeaderLine() + ", sorted by " + SortOrderText(s.order), false, g.width, lh);
     DrawListingLine(dc, kMargin, lh, GlobalColumnsLine(), false, g.width, lh);
@@ -159,6 +161,14 @@ LRESULT GlobalWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_COMMAND:
         OnCommand(hwnd, wParam);
         return 0;
+    case WM_VSCROLL: {
+        WalkerState& s = Walker();
+        const int count = static_cast<int>(GlobalRows(s.order).size());
+        s.globalTop = ScrolledTop(wParam, static_cast<int16_t>(LOWORD(lParam)), s.globalTop, MeasureNow(hwnd).visibleRows,
+                                  count);
+        InvalidateRect(hwnd, nullptr, TRUE);
+        return 0;
+    }
     case WM_KEYDOWN: {
         const int page = std::max(1, MeasureNow(hwnd).visibleRows - 1);
         switch (wParam) {

@@ -81,17 +81,19 @@ void DrawLocalRow(HDC dc, const Geometry& g, int y, const LocalRow& row, bool se
 void Paint(HWND hwnd)
 {
     WalkerState& s = Walker();
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(hwnd, &ps);
     const LocalWalkView view = ShownLocalView();
-    s.shownLocal = LocalListingText(view);
-    const Geometry g = Measure(hwnd, dc, view.segmentSize);
-    const int lh = g.text.lineHeight;
     const int count = static_cast<int>(view.rows.size());
     if (s.localSelected >= count) {
         s.localSelected = count - 1;
     }
-    s.localTop = ScrollToShow(s.localTop, s.localSelected, g.visibleRows, count);
+    // The scroll bar first: showing or hiding it changes the width there is to paint.
+    s.localTop = PaintedTop(hwnd, s.localTop, s.localRevealed, s.localSelected,
+                            MeasureNow(hwnd, view.segmentSize).visibleRows, count);
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    s.shownLocal = LocalListingText(view);
+    const Geometry g = Measure(hwnd, dc, view.segmentSize);
+    const int lh = g.text.lineHeight;
 
     DrawListingLine(dc, kMargin, 0, LocalTitleLine(view), false, g.width, lh);
     DrawListingLine(dc, kMargin, lh, VerdictLine(view), false, g.width, lh);
@@ -194,6 +196,14 @@ LRESULT LocalWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_COMMAND:
         OnCommand(hwnd, wParam);
         return 0;
+    case WM_VSCROLL: {
+        WalkerState& s = Walker();
+        const LocalWalkView view = ShownLocalView();
+        s.localTop = ScrolledTop(wParam, static_cast<int16_t>(LOWORD(lParam)), s.localTop,
+                                 MeasureNow(hwnd, view.segmentSize).visibleRows, static_cast<int>(view.rows.size()));
+        InvalidateRect(hwnd, nullptr, TRUE);
+        return 0;
+    }
     case WM_KEYDOWN: {
         const int current = Walker().localSelected;
         const int page = std::max(1, MeasureNow(hwnd, ShownLocalView().segmentSize).visibleRows - 1);

@@ -130,6 +130,7 @@ bool OpenLocalWalk(WORD selector)
     s.localSelector = selector;
     s.localSelected = -1;
     s.localTop = 0;
+    s.localRevealed = -1;
     s.shownLocal.clear();
     if (Alive(s.local)) {
         SetWindowText(s.local, detail::LocalWalkTitle(selector).c_str());

@@ -35,9 +35,11 @@ struct WalkerState {
     SortOrder order = SortOrder::Address;
     WORD selected = 0;   // the selected segment; the selection follows it when the list re-sorts
     int globalTop = 0;   // first row shown
+    int globalRevealed = -1;  // the selected row the list was last scrolled to show
     WORD localSelector = 0;
     int localSelected = -1;
     int localTop = 0;
+    int localRevealed = -1;
     // The walked heap's history, and the step the window shows (none: the present, followed as
     // the heap changes).
     std::unique_ptr<HeapHistory> history;
@@ -84,6 +86,13 @@ HMENU MakeGlobalMenu();
 HMENU MakeLocalMenu();
 // The first row to show so that `selected` stays within `visible` rows from `top`.
 int ScrollToShow(int top, int selected, int visible, int count);
+// The first row to show, from `top`, after a press on the window's vertical bar (a WM_VSCROLL
+// code and the thumb's position): a row, the rows shown less one, the thumb's place, an end.
+int ScrolledTop(WPARAM code, int thumb, int top, int visible, int count);
+// The first row a paint shows: the selection is scrolled into view when it moved since the last
+// paint (`revealed` keeps it); otherwise the list stays where the bar left it. The bar is set to
+// match, and goes away while every row shows.
+int PaintedTop(HWND hwnd, int top, int& revealed, int selected, int visible, int count);
 
 // File / Save... of a window: asks for a file name and writes the window's listing there; a
 // failure is told in a message box.

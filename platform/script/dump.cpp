@@ -89,6 +89,30 @@ std::string States(HWND hwnd, HWND active)
     return words;
 }
 
+// A scroll bar's words: its name, position and range, as " vscroll 3 in 0-20".
+std::string ScrollWords(const char* name, HWND hwnd, int16_t bar)
+{
+    int16_t low = 0, high = 0;
+    GetScrollRange(hwnd, bar, &low, &high);
+    std::ostringstream out;
+    out << " " << name << " " << GetScrollPos(hwnd, bar) << " in " << low << "-" << high;
+    return out.str();
+}
+
+// The window's own scroll bars that show.
+std::string WindowScrollBars(HWND hwnd)
+{
+    LONG style = GetWindowLong(hwnd, GWL_STYLE);
+    std::string words;
+    if (style & WS_VSCROLL) {
+        words += ScrollWords("vscroll", hwnd, SB_VERT);
+    }
+    if (style & WS_HSCROLL) {
+        words += ScrollWords("hscroll", hwnd, SB_HORZ);
+    }
+    return words;
+}
+
 void DumpWindows(std::ostringstream& out)
 {
     out << "== windows\n";
@@ -101,7 +125,7 @@ void DumpWindows(std::ostringstream& out)
         if (!IsWindowEnabled(top)) {
             out << " disabled";
         }
-        out << "\n";
+        out << WindowScrollBars(top) << "\n";
         HWND client = MdiClientOf(top);
         if (client == 0) {
             continue;
@@ -111,7 +135,8 @@ void DumpWindows(std::ostringstream& out)
             if (GetWindow(child, GW_OWNER) != 0 || !IsWindowVisible(child)) {
                 continue;  // icon titles go with their windows
             }
-            out << "  mdi " << Quote(Title(child)) << " " << Placement(child) << States(child, activeChild) << "\n";
+            out << "  mdi " << Quote(Title(child)) << " " << Placement(child) << States(child, activeChild)
+                << WindowScrollBars(child) << "\n";
         }
     }
 }
@@ -278,6 +303,8 @@ void DumpDialogs(std::ostringstream& out)
                 } else if (style == BS_DEFPUSHBUTTON) {
                     out << " default";
                 }
+            } else if (lower == "scrollbar") {
+                out << ScrollWords("pos", c, SB_CTL);
             }
             if (GetFocus() == c) {
                 out << " focus";

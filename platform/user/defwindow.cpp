@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/gdi/draw.h"
+#include "platform/user/scrollbar.h"
 #include "platform/user/tasklist.h"
 #include "platform/user/window.h"
 
@@ -71,6 +72,11 @@ LRESULT SysCommand(HWND hwnd, WPARAM wParam, LPARAM lParam)
         TrackMoveSize(hwnd, command, static_cast<int>(wParam & 0x000F),
                       POINT{static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam))});
         break;
+    case SC_VSCROLL:
+    case SC_HSCROLL:
+        TrackScrollBar(hwnd, command == SC_VSCROLL ? SB_VERT : SB_HORZ,
+                       POINT{static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam))});
+        break;
     case SC_KEYMENU:
     case SC_MOUSEMENU:
         if (MenuHooks().track) {
@@ -108,6 +114,12 @@ LRESULT NcButtonDown(HWND hwnd, WPARAM hit, LPARAM lParam)
     case HTSYSMENU:
     case HTMENU:
         SendMessage(hwnd, WM_SYSCOMMAND, SC_MOUSEMENU + static_cast<WPARAM>(h), lParam);
+        break;
+    case HTVSCROLL:
+        SendMessage(hwnd, WM_SYSCOMMAND, SC_VSCROLL, lParam);
+        break;
+    case HTHSCROLL:
+        SendMessage(hwnd, WM_SYSCOMMAND, SC_HSCROLL, lParam);
         break;
     case HTMINBUTTON:
         if (TrackButton(hwnd, h)) {
@@ -224,6 +236,9 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         return NcButtonDown(hwnd, wParam, lParam);
     case WM_NCLBUTTONDBLCLK: {
         int hit = static_cast<int16_t>(wParam);
+        if (hit == HTVSCROLL || hit == HTHSCROLL) {
+            return NcButtonDown(hwnd, wParam, lParam);  // a quick second press scrolls again
+        }
         if (w->style & WS_MINIMIZE) {
             SendMessage(hwnd, WM_SYSCOMMAND, SC_RESTORE, lParam);
         } else if (hit == HTCAPTION && (w->style & WS_MAXIMIZEBOX)) {

@@ -13,6 +13,7 @@
 #include "platform/user/dialog_state.h"
 #include "platform/user/edit.h"
 #include "platform/user/listbox.h"
+#include "platform/user/scrollbar.h"
 #include "platform/user/static.h"
 #include "platform/user/window.h"
 
@@ -210,6 +211,7 @@ void RegisterDialogClasses()
         {"Edit", EditWndProc, CS_DBLCLKS | CS_PARENTDC, 0, IDC_IBEAM},
         {"Static", StaticWndProc, CS_PARENTDC, 0, IDC_ARROW},
         {"ListBox", ListBoxWndProc, CS_DBLCLKS | CS_PARENTDC, 0, IDC_ARROW},
+        {"ScrollBar", ScrollBarWndProc, CS_PARENTDC, 0, IDC_ARROW},
     };
     for (const Entry& e : entries) {
         WNDCLASS wc{};

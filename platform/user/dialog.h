@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <unordered_map>
 
 #include "platform/user/resource_set.h"
 #include "platform/win16.h"
@@ -14,8 +15,8 @@ namespace emu::user {
 // The class name of dialog windows, as the system names it.
 inline constexpr const char* kDialogClassName = "#32770";
 
-// Registers the dialog class and the control classes "Button", "Edit", "Static" and "ListBox" as system
-// classes. USER calls it once for each machine it starts; calling it again changes nothing.
+// Registers the dialog class and the control classes "Button", "Edit", "Static", "ListBox" and
+// "ScrollBar" as system classes. USER calls it once for each machine it starts; calling it again changes nothing.
 void RegisterDialogClasses();
 
 // A dialog procedure the platform itself supplies (message boxes); programs' procedures come as
@@ -83,6 +84,16 @@ DWORD WindowStyleOf(HWND hwnd);
 // Tells a control's parent of an event: WM_COMMAND with the control's id, and the control and
 // the notification code in lParam. Nothing when the control has no parent.
 void NotifyParent(HWND control, WORD code);
+// The record a control class keeps for each of its windows (made in WM_NCCREATE, dropped in
+// WM_NCDESTROY); the records of a machine that shuts down go with it.
+template <class Record>
+std::unordered_map<HWND, Record>& ControlRecords()
+{
+    static std::unordered_map<HWND, Record> records;
+    [[maybe_unused]] static const bool forgetOnShutdown = (AddBootHooks([] {}, [] { records.clear(); }), true);
+    return records;
+}
+
 // Repaints a control in turn with the rest of the screen, after its parent, whose background
 // would otherwise wipe a control painted ahead of it.
 void RedrawControl(HWND control);

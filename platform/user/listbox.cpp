@@ -34,18 +34,12 @@ struct ListBoxState {
     int top = 0;
     int itemHeight = 16;
     bool focused = false;
+    bool hasBar = false;       // made with WS_VSCROLL: the bar shows while the items overflow
     bool tracking = false;     // the left button went down in the box and is held
     int selectionAtPress = -1;  // what the drag started from, for LBN_SELCHANGE at its end
 };
 
-std::unordered_map<HWND, ListBoxState>& States()
-{
-    static std::unordered_map<HWND, ListBoxState> states;
-    return states;
-}
-
-// The list boxes of a machine that shuts down go with it.
-[[maybe_unused]] const bool kForgetOnShutdown = (AddBootHooks([] {}, [] { States().clear(); }), true);
+std::unordered_map<HWND, ListBoxState>& States() { return ControlRecords<ListBoxState>(); }
 
 ListBoxState* StateOf(HWND hwnd)
 {
@@ -88,12 +82,31 @@ int Rows(HWND hwnd, const ListBoxState& st)
 
 int MaxTop(HWND hwnd, const ListBoxState& st) { return std::max(0, Count(st) - Rows(hwnd, st)); }
 
+// The vertical bar follows the items: its range is every first item the box can show, and it
+// goes away while every item shows.
+void SyncScrollBar(HWND hwnd, const ListBoxState& st)
+{
+    if (st.hasBar) {
+        const int top = st.top;
+        SetScrollRange(hwnd, SB_VERT, 0, static_cast<int16_t>(MaxTop(hwnd, st)), TRUE);
+        SetScrollPos(hwnd, SB_VERT, static_cast<int16_t>(top), TRUE);
+    }
+}
+
+// The items, their number or the first one shown changed.
+void ContentsChanged(HWND hwnd, ListBoxState& st)
+{
+    st.top = std::clamp(st.top, 0, MaxTop(hwnd, st));
+    RedrawControl(hwnd);
+    SyncScrollBar(hwnd, st);
+}
+
 void SetTop(HWND hwnd, ListBoxState& st, int top)
 {
     top = std::clamp(top, 0, MaxTop(hwnd, st));
     if (top != st.top) {
         st.top = top;
-        RedrawControl(hwnd);
+        ContentsChanged(hwnd, st);
     }
 }
 
@@ -330,7 +343,7 @@ int InsertItem(HWND hwnd, ListBoxState& st, int index, const std::string& text)
     if (!wasEmpty && st.caret >= index) {
         ++st.caret;
     }
-    RedrawControl(hwnd);
+    ContentsChanged(hwnd, st);
     return index;
 }
 
@@ -357,8 +370,7 @@ LRESULT DeleteItem(HWND hwnd, ListBoxState& st, int index)
         --st.caret;
     }
     st.caret = std::clamp(st.caret, 0, std::max(0, Count(st) - 1));
-    st.top = std::clamp(st.top, 0, MaxTop(hwnd, st));
-    RedrawControl(hwnd);
+    ContentsChanged(hwnd, st);
     return Count(st);
 }
 
@@ -414,6 +426,29 @@ void Create(HWND hwnd)
     if (!(WindowStyleOf(hwnd) & LBS_NOINTEGRALHEIGHT)) {
         FitIntegralHeight(hwnd, st);
     }
+    st.hasBar = (WindowStyleOf(hwnd) & WS_VSCROLL) != 0;
+    SyncScrollBar(hwnd, st);
+}
+
+// WM_VSCROLL from the box's own bar: lines, pages of the rows shown less one, the thumb.
+void Scroll(HWND hwnd, WPARAM code, int thumb)
+{
+    ListBoxState* st = StateOf(hwnd);
+    if (st == nullptr) {
+        return;
+    }
+    const int page = std::max(1, Rows(hwnd, *st) - 1);
+    switch (code) {
+    case SB_LINEUP: SetTop(hwnd, *st, st->top - 1); break;
+    case SB_LINEDOWN: SetTop(hwnd, *st, st->top + 1); break;
+    case SB_PAGEUP: SetTop(hwnd, *st, st->top - page); break;
+    case SB_PAGEDOWN: SetTop(hwnd, *st, st->top + page); break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: SetTop(hwnd, *st, thumb); break;
+    case SB_TOP: SetTop(hwnd, *st, 0); break;
+    case SB_BOTTOM: SetTop(hwnd, *st, MaxTop(hwnd, *st)); break;
+    default: break;
+    }
 }
 
 // The messages that work on the items.
@@ -438,7 +473,7 @@ LRESULT ListMessage(HWND hwnd, ListBoxState& st, UINT message, WPARAM wParam, LP
         st.selection = -1;
         st.caret = 0;
         st.top = 0;
-        RedrawControl(hwnd);
+        ContentsChanged(hwnd, st);
         return 0;
     case LB_GETCOUNT:
         return Count(st);
@@ -502,8 +537,7 @@ LRESULT ListMessage(HWND hwnd, ListBoxState& st, UINT message, WPARAM wParam, LP
             return LB_ERR;
         }
         st.itemHeight = LOWORD(lParam);
-        st.top = std::clamp(st.top, 0, MaxTop(hwnd, st));
-        RedrawControl(hwnd);
+        ContentsChanged(hwnd, st);
         return LB_OKAY;
     case LB_GETITEMRECT: {
         if (!Valid(st, index) || lParam == 0) {
@@ -562,9 +596,12 @@ LRESULT ListBoxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_SIZE:
         if (ListBoxState* st = StateOf(hwnd)) {
-            SetTop(hwnd, *st, st->top);
+            ContentsChanged(hwnd, *st);
         }
         break;
+    case WM_VSCROLL:
+        Scroll(hwnd, wParam, static_cast<int16_t>(LOWORD(lParam)));
+        return 0;
     case WM_ENABLE:
         RedrawControl(hwnd);
         return 0;

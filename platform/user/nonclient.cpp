@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/gdi/draw.h"
+#include "platform/user/scrollbar.h"
 #include "platform/user/window.h"
 
 namespace emu::user {
@@ -26,6 +27,35 @@ int MenuBarHeight(const Window& w, int width)
 }
 
 bool HasCaption(const Window& w) { return (w.style & WS_CAPTION) == WS_CAPTION; }
+
+// The window's scroll bars take the right and bottom of what would be its client area; each
+// bar's outline lies on the border (or the caption's or menu bar's line) next to it, so the
+// lines are not doubled. A bar that finds no room is left out.
+void LayOutScrollBars(const Window& w, FrameLayout& f)
+{
+    const int cx = GetSystemMetrics(SM_CXVSCROLL);
+    const int cy = GetSystemMetrics(SM_CYHSCROLL);
+    Rect& c = f.client;
+    const bool vertical = (w.style & WS_VSCROLL) && c.width() >= cx;
+    const bool horizontal = (w.style & WS_HSCROLL) && c.height() >= cy;
+    const int onBorder = f.border > 0 ? 1 : 0;
+    const int onTop = c.top > 0 ? 1 : 0;
+    if (vertical) {
+        c.right -= cx - onBorder;
+    }
+    if (horizontal) {
+        c.bottom -= cy - onBorder;
+    }
+    if (vertical) {
+        f.vScroll = {c.right, c.top - onTop, c.right + cx, c.bottom + (horizontal ? 0 : onBorder)};
+    }
+    if (horizontal) {
+        f.hScroll = {c.left - onBorder, c.bottom, c.right + (vertical ? 0 : onBorder), c.bottom + cy};
+    }
+    if (vertical && horizontal) {
+        f.sizeBox = {c.right, c.bottom, c.right + cx, c.bottom + cy};
+    }
+}
 
 }  // namespace
 
@@ -73,6 +103,7 @@ FrameLayout LayoutFrame(const Window& w, int width, int height)
     if (f.client.bottom < f.client.top) {
         f.client.bottom = f.client.top;
     }
+    LayOutScrollBars(w, f);
     return f;
 }
 
@@ -123,6 +154,8 @@ LRESULT NcHitTest(HWND hwnd, int sx, int sy)
         if (y < b) return left ? HTTOPLEFT : right ? HTTOPRIGHT : HTTOP;
         return left ? HTBOTTOMLEFT : right ? HTBOTTOMRIGHT : HTBOTTOM;
     }
+    if (f.vScroll.contains(x, y)) return HTVSCROLL;
+    if (f.hScroll.contains(x, y)) return HTHSCROLL;
     if (f.sysMenuBox.contains(x, y)) return HTSYSMENU;
     if (f.minBox.contains(x, y)) return HTMINBUTTON;
     if (f.maxBox.contains(x, y)) return HTMAXBUTTON;
@@ -362,6 +395,15 @@ void NcPaint(HWND hwnd)
             gdi::FillRectColor(dc, f.menuBar, C(COLOR_MENU));
         }
         Line(dc, f.menuBar.left, f.menuBar.bottom, f.menuBar.right, f.menuBar.bottom + 1, frame);
+    }
+    if (!f.vScroll.empty()) {
+        DrawBar(dc, MeasureBar(f.vScroll, true, w->vScroll, -1), ScrollPart::None, true);
+    }
+    if (!f.hScroll.empty()) {
+        DrawBar(dc, MeasureBar(f.hScroll, false, w->hScroll, -1), ScrollPart::None, true);
+    }
+    if (!f.sizeBox.empty()) {
+        gdi::FillRectColor(dc, f.sizeBox, C(COLOR_SCROLLBAR));
     }
     ReleaseDC(hwnd, dc);
 }

@@ -28,17 +28,5 @@ void DrawMenuBar(HWND hwnd)
     if (w == nullptr || (w->style & WS_CHILD)) {
         return;
     }
-    Rect before = w->client;
-    RecalcFrame(hwnd);
-    w = FindNonDesktop(hwnd);
-    if (w == nullptr) {
-        return;
-    }
-    if (!(w->client == before)) {
-        InvalidateWholeWindow(hwnd, true);
-        SendMessage(hwnd, WM_SIZE, (w->style & WS_MAXIMIZE) ? SIZEFULLSCREEN : SIZENORMAL,
-                    MAKELONG(w->client.width(), w->client.height()));
-    } else if (IsVisibleOnScreen(hwnd)) {
-        NcPaint(hwnd);
-    }
+    FrameChanged(hwnd);
 }

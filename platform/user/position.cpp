@@ -6,6 +6,27 @@
 
 namespace emu::user {
 
+void FrameChanged(HWND hwnd)
+{
+    Window* w = FindNonDesktop(hwnd);
+    if (w == nullptr) {
+        return;
+    }
+    Rect before = w->client;
+    RecalcFrame(hwnd);
+    w = FindNonDesktop(hwnd);
+    if (w == nullptr) {
+        return;
+    }
+    if (!(w->client == before)) {
+        InvalidateWholeWindow(hwnd, true);
+        SendMessage(hwnd, WM_SIZE, (w->style & WS_MAXIMIZE) ? SIZEFULLSCREEN : SIZENORMAL,
+                    MAKELONG(w->client.width(), w->client.height()));
+    } else if (IsVisibleOnScreen(hwnd)) {
+        NcPaint(hwnd);
+    }
+}
+
 void RecalcFrame(HWND hwnd)
 {
     Window* w = Find(hwnd);

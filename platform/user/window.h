@@ -55,6 +55,13 @@ void HandOnClassesOf(HINSTANCE instance);
 
 // ---- Windows -------------------------------------------------------------------------------------
 
+// The range and position of one scroll bar.
+struct ScrollBarState {
+    int min = 0;
+    int max = 100;
+    int pos = 0;
+};
+
 struct Window {
     HWND hwnd = 0;
     WindowClass* cls = nullptr;
@@ -82,6 +89,8 @@ struct Window {
     bool destroying = false;
     bool created = false;  // WM_NCCREATE answered
     std::vector<HDC> dcs;  // device contexts handed out and not yet released
+    ScrollBarState hScroll;  // WS_HSCROLL
+    ScrollBarState vScroll;  // WS_VSCROLL
 };
 
 Window* Find(HWND hwnd);
@@ -124,6 +133,9 @@ void PlaceWindow(HWND hwnd, const Rect& rect, bool redraw, int sizeType = -1);
 void QueryMinMax(HWND hwnd, POINT& maxSize, POINT& maxPos, POINT& minTrack, POINT& maxTrack);
 // Recomputes the client area through WM_NCCALCSIZE (the menu bar changed, the style changed).
 void RecalcFrame(HWND hwnd);
+// The frame changed (the menu bar, the scroll bars): recomputes the client area; when it changed
+// the window is repainted and gets WM_SIZE, otherwise its frame is redrawn.
+void FrameChanged(HWND hwnd);
 void ShowMinimized(HWND hwnd, bool activate);
 void ShowMaximized(HWND hwnd, bool activate);
 void ShowRestored(HWND hwnd, bool activate);
@@ -230,6 +242,8 @@ struct FrameLayout {
     Rect caption;         // empty when none
     Rect sysMenuBox, minBox, maxBox;
     Rect menuBar;  // empty when none
+    Rect vScroll, hScroll;  // the window's scroll bars, empty when none
+    Rect sizeBox;           // the corner between both bars
     Rect client;
 };
 FrameLayout LayoutFrame(const Window& w, int width, int height);

@@ -462,6 +462,48 @@ void InvertRect(HDC dc, const RECT* rect);
 #define DT_NOPREFIX 0x0800
 int16_t DrawText(HDC dc, LPCSTR text, int16_t length, LPRECT rect, UINT format);
 
+// ---- Scroll bars -----------------------------------------------------------------------------------
+
+// Which scroll bar: a window's own (WS_HSCROLL, WS_VSCROLL) or a "ScrollBar" control.
+#define SB_HORZ 0
+#define SB_VERT 1
+#define SB_CTL 2
+#define SB_BOTH 3
+// WM_HSCROLL / WM_VSCROLL codes (wParam); lParam is MAKELONG(position, control or 0).
+#define SB_LINEUP 0
+#define SB_LINELEFT 0
+#define SB_LINEDOWN 1
+#define SB_LINERIGHT 1
+#define SB_PAGEUP 2
+#define SB_PAGELEFT 2
+#define SB_PAGEDOWN 3
+#define SB_PAGERIGHT 3
+#define SB_THUMBPOSITION 4
+#define SB_THUMBTRACK 5
+#define SB_TOP 6
+#define SB_LEFT 6
+#define SB_BOTTOM 7
+#define SB_RIGHT 7
+#define SB_ENDSCROLL 8
+// "ScrollBar" control styles
+#define SBS_HORZ 0x0000L
+#define SBS_VERT 0x0001L
+#define SBS_TOPALIGN 0x0002L
+#define SBS_LEFTALIGN 0x0002L
+#define SBS_BOTTOMALIGN 0x0004L
+#define SBS_RIGHTALIGN 0x0004L
+#define SBS_SIZEBOX 0x0008L
+
+// A window's scroll bars have the range 0 to 100 until it is set; a control's is empty (0 to 0).
+// A window's scroll bar whose range becomes empty is hidden, and shown again by a range that is
+// not. Positions are kept inside the range. SetScrollPos returns the previous position.
+int16_t SetScrollPos(HWND hwnd, int16_t bar, int16_t position, BOOL redraw);
+int16_t GetScrollPos(HWND hwnd, int16_t bar);
+void SetScrollRange(HWND hwnd, int16_t bar, int16_t minimum, int16_t maximum, BOOL redraw);
+// Either pointer may be null.
+void GetScrollRange(HWND hwnd, int16_t bar, int16_t* minimum, int16_t* maximum);
+void ShowScrollBar(HWND hwnd, WORD bar, BOOL show);
+
 // ---- System metrics and colours -------------------------------------------------------------------
 
 #define SM_CXSCREEN 0

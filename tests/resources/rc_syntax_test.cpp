@@ -286,3 +286,22 @@ TEST(ResourceCompiler, ListBoxForms) {
     EXPECT_EQ(c[2].className, "LISTBOX");
     EXPECT_EQ(c[2].style, static_cast<DWORD>(kCV | LBS_NOTIFY | LBS_SORT | WS_VSCROLL | WS_BORDER | WS_TABSTOP));
 }
+
+TEST(ResourceCompiler, ScrollBarForms) {
+    auto set = Compile(
+        "Bars DIALOG 0, 0, 100, 100\n"
+        "BEGIN\n"
+        "  SCROLLBAR 30, 1, 2, 50, 8\n"
+        "  SCROLLBAR 31, 1, 12, 8, 50, SBS_VERT | WS_TABSTOP\n"
+        "  CONTROL \"\", 32, ScrollBar, SBS_VERT | SBS_RIGHTALIGN, 1, 2, 8, 50\n"
+        "END\n");
+    ASSERT_EQ(set.dialogs.size(), 1u);
+    const auto& c = set.dialogs[0].controls;
+    ASSERT_EQ(c.size(), 3u);
+    constexpr DWORD kCV = WS_CHILD | WS_VISIBLE;
+    EXPECT_EQ(c[0].className, "SCROLLBAR");
+    EXPECT_EQ(c[0].style, kCV | SBS_HORZ);
+    EXPECT_EQ(c[1].style, kCV | SBS_VERT | WS_TABSTOP);
+    EXPECT_EQ(c[2].className, "SCROLLBAR");
+    EXPECT_EQ(c[2].style, kCV | SBS_VERT | SBS_RIGHTALIGN);
+}

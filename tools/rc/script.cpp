@@ -416,6 +416,7 @@ private:
             {"RTEXT", "STATIC", SS_RIGHT | WS_GROUP, true},
             {"EDITTEXT", "EDIT", ES_LEFT | WS_BORDER | WS_TABSTOP, false},
             {"LISTBOX", "LISTBOX", LBS_NOTIFY | WS_BORDER, false},
+            {"SCROLLBAR", "SCROLLBAR", SBS_HORZ, false},
             {"PUSHBUTTON", "BUTTON", BS_PUSHBUTTON | WS_TABSTOP, true},
             {"DEFPUSHBUTTON", "BUTTON", BS_DEFPUSHBUTTON | WS_TABSTOP, true},
             {"CHECKBOX", "BUTTON", BS_CHECKBOX | WS_TABSTOP, true},
