@@ -67,6 +67,43 @@ void BM_ScriptedSession(benchmark::State& state)
 }
 BENCHMARK(BM_ScriptedSession)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The Allocate action alone, through its dialog: in each of 20 heap windows 24 blocks one after
+// another (the table holds 25 records, one of them the arena table's own), then the window
+// closes. Reports the time per action, the session's start-up and shutdown included.
+void BM_AllocateAction(benchmark::State& state)
+{
+    constexpr int kRounds = 20;
+    constexpr int kBlocks = 24;
+    std::string text;
+    for (int round = 0; round < kRounds; ++round) {
+        text += "menu Heap > New Heap\nbutton OK\n";
+        for (int i = 0; i < kBlocks; ++i) text += "menu Action > Allocate...\ntype 64\nbutton OK\n";
+        text += "key ctrl+f4\n";
+    }
+    emu::script::ParseError error;
+    std::optional<emu::script::Script> script = emu::script::ParseScript("allocate", text, error);
+    if (!script) {
+        state.SkipWithError(error.Message().c_str());
+        return;
+    }
+    for (auto _ : state) {
+        emu::Boot();
+        emu::SetDebugSink([](const std::string&) {});
+        emu::StartHeadlessScreen(640, 480);
+        HINSTANCE instance = emu::CreateInstance(emu::ProgramModuleDefinition());
+        emu::AttachResources(instance, emu::ProgramResources());
+        emu::script::Runner runner(*script, [](const std::string&) {});
+        emu::SetIdleHandler([&] { return runner.Idle(); });
+        emu::RunAsTask(instance, [&] { return WinMain(instance, 0, 0, SW_SHOWNORMAL); });
+        emu::SetIdleHandler(nullptr);
+        emu::DetachResources(instance);
+        emu::Shutdown();
+    }
+    state.counters["time_per_action"] =
+        benchmark::Counter(kRounds * kBlocks, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_AllocateAction)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -330,6 +330,8 @@ LONG DispatchMessage(const MSG* msg)
             after->update.clear();
             after->erase = false;
             after->ncDirty = false;
+            after->ncArea.clear();
+            after->ncWhole = false;
         }
     }
     return result;

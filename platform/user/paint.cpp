@@ -68,6 +68,7 @@ void AddToWindow(Window& w, const Region& screenArea)
     outside.subtract(client);
     if (!outside.empty() && w.hwnd != Desktop()) {
         w.ncDirty = true;
+        w.ncArea.unite(outside);
     }
 }
 
@@ -106,6 +107,7 @@ void InvalidateWholeWindow(HWND hwnd, bool children)
     }
     w->erase = true;
     w->ncDirty = hwnd != Desktop();
+    w->ncWhole = w->ncDirty;
     if (children) {
         for (HWND c : Descendants(hwnd)) {
             InvalidateWholeWindow(c, false);
@@ -113,6 +115,8 @@ void InvalidateWholeWindow(HWND hwnd, bool children)
     }
 }
 
+// Redraws the frame, only the part of it that was uncovered or invalidated unless all of it is
+// to be redrawn: its other pixels are still on the screen.
 void PaintFrameNow(HWND hwnd)
 {
     Window* w = Find(hwnd);
@@ -120,8 +124,16 @@ void PaintFrameNow(HWND hwnd)
         return;
     }
     w->ncDirty = false;
+    Region area = std::move(w->ncArea);
+    bool whole = w->ncWhole;
+    w->ncArea.clear();
+    w->ncWhole = false;
     if (IsVisibleOnScreen(hwnd) && hwnd != Desktop()) {
+        w->ncLimit = whole ? nullptr : &area;
         SendMessage(hwnd, WM_NCPAINT, 1, 0);
+        if (Window* after = Find(hwnd)) {
+            after->ncLimit = nullptr;
+        }
     }
 }
 
@@ -195,6 +207,9 @@ HDC GetFrameDC(HWND hwnd)
     }
     Region frameOnly(WindowRectOnScreen(*w));
     frameOnly.subtract(ClientRectOnScreen(*w));
+    if (w->ncLimit != nullptr) {
+        frameOnly.intersect(*w->ncLimit);
+    }
     return MakeDC(*w, true, &frameOnly);
 }
 

@@ -85,6 +85,11 @@ struct Window {
     Region update;  // in client coordinates
     bool erase = false;
     bool ncDirty = false;
+    // What of the frame is to be redrawn when ncDirty (screen coordinates): the parts of it that
+    // were uncovered or invalidated, or all of it.
+    Region ncArea;
+    bool ncWhole = false;
+    const Region* ncLimit = nullptr;  // while the frame is redrawn in part: the part
     bool ncActive = false;  // caption drawn as active
     bool destroying = false;
     bool created = false;  // WM_NCCREATE answered

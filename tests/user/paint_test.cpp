@@ -68,6 +68,31 @@ TEST_F(UserTest, HidingAndDestroyingRepaintTheWindowsBelow)
     (void)below;
 }
 
+// A frame uncovered in part is redrawn only there; the screen is then as a repaint of everything
+// leaves it.
+TEST_F(UserTest, AFrameUncoveredInPartEndsAsAWholeRepaintDrawsIt)
+{
+    auto screen = [] {
+        std::vector<COLORREF> pixels;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) pixels.push_back(emu::ScreenPixel(x, y));
+        return pixels;
+    };
+    Paper(50, 50, 300, 200, kRed);
+    HWND above = Paper(200, 30, 250, 100, kGreen);  // over the caption, the border and the client
+    HWND active = Paper(420, 300, 150, 100, kGreen);
+    emu::PumpMessages();
+    ASSERT_EQ(GetActiveWindow(), active);
+    ShowWindow(above, SW_HIDE);  // not the active window: no frame changes its colours
+    emu::PumpMessages();
+    EXPECT_EQ(GetActiveWindow(), active);
+    std::vector<COLORREF> uncovered = screen();
+    EXPECT_NE(uncovered[60 * kWidth + 300], kGreen);  // the caption below shows again
+    InvalidateRect(0, nullptr, TRUE);
+    emu::PumpMessages();
+    EXPECT_TRUE(uncovered == screen());
+}
+
 TEST_F(UserTest, ClipChildrenKeepsTheParentOffItsChildren)
 {
     for (bool clip : {false, true}) {
