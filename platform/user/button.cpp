@@ -24,14 +24,7 @@ struct ButtonState {
     bool spaceDown = false;
 };
 
-std::unordered_map<HWND, ButtonState>& States()
-{
-    static std::unordered_map<HWND, ButtonState> states;
-    return states;
-}
-
-// The buttons of a machine that shuts down go with it.
-[[maybe_unused]] const bool kForgetOnShutdown = (AddBootHooks([] {}, [] { States().clear(); }), true);
+std::unordered_map<HWND, ButtonState>& States() { return ControlRecords<ButtonState>(); }
 
 ButtonState& StateOf(HWND hwnd) { return States()[hwnd]; }
 

@@ -32,14 +32,7 @@ struct EditState {
     std::array<int, 256> widths{};
 };
 
-std::unordered_map<HWND, EditState>& States()
-{
-    static std::unordered_map<HWND, EditState> states;
-    return states;
-}
-
-// The edit controls of a machine that shuts down go with it.
-[[maybe_unused]] const bool kForgetOnShutdown = (AddBootHooks([] {}, [] { States().clear(); }), true);
+std::unordered_map<HWND, EditState>& States() { return ControlRecords<EditState>(); }
 
 // The text lives in the window record; a window that is gone has an empty one.
 std::string& TextOf(HWND hwnd)
