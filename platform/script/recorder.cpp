@@ -476,7 +476,7 @@ void Recorder::WriteMenuLoop(const user::MenuChoice& choice, bool stillOpen)
             }
             if (auto line = menuLine(k)) {
                 line->pairedInSession = l.gestures[1].pairedInSession;
-                WriteRaw(l.gestures.front(), false);
+                WriteRaw(l.gestures.front(), true);
                 WriteLine(*line);
                 return;
             }

@@ -18,6 +18,19 @@
 
 namespace random_input {
 
+// The sanitizers make everything several times slower: their runs make fewer moves.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kSanitized = true;
+#else
+inline constexpr bool kSanitized = false;
+#endif
+#else
+inline constexpr bool kSanitized = false;
+#endif
+
 inline constexpr int kScreenWidth = 640;
 inline constexpr int kScreenHeight = 480;
 

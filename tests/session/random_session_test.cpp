@@ -22,19 +22,10 @@
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kMoves = 2000;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr int kMoves = 2000;
-#else
-constexpr int kMoves = 3000;
-#endif
-#else
-constexpr int kMoves = 3000;
-#endif
-constexpr int kMovesPerSession = 400;
 using namespace random_input;
+
+constexpr int kMoves = kSanitized ? 2000 : 3000;
+constexpr int kMovesPerSession = 400;
 
 void RandomSessions(bool withFailures)
 {

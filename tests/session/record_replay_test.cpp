@@ -14,22 +14,14 @@
 #include "platform/display/input.h"
 #include "platform/script/recorder.h"
 #include "platform/script/script.h"
+#include "platform/script/targets.h"
+#include "platform/startup/launch.h"
 #include "platform/user/session_observer.h"
 #include "tests/session/random_input.h"
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kSessions = 8;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr int kSessions = 8;
-#else
-constexpr int kSessions = 24;
-#endif
-#else
-constexpr int kSessions = 24;
-#endif
+constexpr int kSessions = random_input::kSanitized ? 8 : 24;
 constexpr int kMovesPerSession = 120;
 constexpr DWORD kPauseMs = 600;
 
@@ -50,32 +42,36 @@ struct DebugLines {
     }
 };
 
-// A machine with Tarvel's instance on a headless screen, as the random session test makes it.
+// A machine with Tarvel's instances on a headless screen, started as the program's start-up
+// starts them (the first on this thread, the others on threads of their own).
 struct Machine {
-    HINSTANCE instance = 0;
+    int instances = 1;
     DebugLines debug;
-    Machine()
+    explicit Machine(int count) : instances(count)
     {
         emu::SystemOptions options;
         options.globalHeapLimit = 160 * 1024;
         emu::Boot(options);
         emu::SetDebugSink([this](const std::string& text) { debug.Add(text); });
         emu::StartHeadlessScreen(random_input::kScreenWidth, random_input::kScreenHeight);
-        instance = emu::CreateInstance(emu::ProgramModuleDefinition());
-        emu::AttachResources(instance, emu::ProgramResources());
     }
     ~Machine()
     {
         emu::SetIdleHandler(nullptr);
-        emu::DetachResources(instance);
-        emu::DestroyInstance(instance);
         emu::Shutdown();
     }
-    int Run()
+    void Run()
     {
-        HINSTANCE i = instance;
-        return emu::RunAsTask(i, [i] { return WinMain(i, 0, 0, SW_SHOWNORMAL); });
+        const emu::startup::ProgramInstance first = emu::startup::CreateProgramInstance("");
+        ASSERT_NE(first.instance, 0);
+        for (int n = 1; n < instances; ++n) {
+            emu::startup::StartProgramInstance("", WinMain);
+        }
+        emu::startup::RunProgramInstance(first, WinMain);
+        emu::RunUntilTaskThreadsEnd();
     }
+    // Every instance still has its frame (random input reads the first one's globals).
+    bool AllRunning() const { return static_cast<int>(emu::script::MainWindows().size()) == instances; }
 };
 
 // Digits as a person types them: a key for each.
@@ -93,9 +89,9 @@ struct Recorded {
     std::string state;  // the dump when the moves were spent, or when the program had ended
 };
 
-Recorded RecordSession(std::mt19937& random, bool withFailures)
+Recorded RecordSession(std::mt19937& random, bool withFailures, int instances)
 {
-    Machine machine;
+    Machine machine(instances);
     Recorded out;
     emu::script::Recorder recorder([&out](const std::string& text) { out.script += text; });
     emu::user::SetSessionObserver(&recorder);
@@ -103,7 +99,7 @@ Recorded RecordSession(std::mt19937& random, bool withFailures)
     int made = 0;
     bool dumped = false;
     emu::SetIdleHandler([&] {
-        if (made < kMovesPerSession && IsWindow(hwndFrame)) {
+        if (made < kMovesPerSession && machine.AllRunning()) {
             ++made;
             // A person's moves come further apart than a double click (the double clicks of the
             // random input are made within one move).
@@ -137,9 +133,9 @@ Recorded RecordSession(std::mt19937& random, bool withFailures)
     return out;
 }
 
-std::string Replay(const std::string& recording, std::string& failure)
+std::string Replay(const std::string& recording, int instances, std::string& failure)
 {
-    Machine machine;
+    Machine machine(instances);
     emu::script::ParseError error;
     std::optional<emu::script::Script> script = emu::script::ParseScript("recording", recording, error);
     if (!script) {
@@ -164,24 +160,27 @@ std::string Replay(const std::string& recording, std::string& failure)
     return state;
 }
 
-void RecordAndReplay(bool withFailures, unsigned seed)
+void RecordAndReplay(bool withFailures, int instances, unsigned seed)
 {
     // RECORD_REPLAY_SEED=n tries another sequence.
     const char* given = std::getenv("RECORD_REPLAY_SEED");
     std::mt19937 random(given != nullptr ? static_cast<unsigned>(std::strtoul(given, nullptr, 10)) : seed);
     for (int session = 1; session <= kSessions; ++session) {
         SCOPED_TRACE("session " + std::to_string(session));
-        Recorded recorded = RecordSession(random, withFailures);
+        Recorded recorded = RecordSession(random, withFailures, instances);
         ASSERT_NE(recorded.script.find("\n# the "), std::string::npos) << recorded.script;
         std::string failure;
-        std::string replayed = Replay(recorded.script, failure);
+        std::string replayed = Replay(recorded.script, instances, failure);
         ASSERT_EQ(failure, "") << "the recording:\n" << recorded.script;
         ASSERT_EQ(replayed, recorded.state) << "the recording:\n" << recorded.script;
     }
 }
 
-TEST(RecordReplay, RandomSessionsReplayToTheSameState) { RecordAndReplay(false, 0x5EC0Du); }
+TEST(RecordReplay, RandomSessionsReplayToTheSameState) { RecordAndReplay(false, 1, 0x5EC0Du); }
 
-TEST(RecordReplay, RandomSessionsWithFailuresReplayToTheSameState) { RecordAndReplay(true, 0xFA11Du); }
+TEST(RecordReplay, RandomSessionsWithFailuresReplayToTheSameState) { RecordAndReplay(true, 1, 0xFA11Du); }
+
+// Two instances side by side (the second one started last, on top): the input reaches both.
+TEST(RecordReplay, RandomSessionsOfTwoInstancesReplayToTheSameState) { RecordAndReplay(false, 2, 0x2A5C5u); }
 
 }  // namespace
