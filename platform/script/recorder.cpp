@@ -112,7 +112,17 @@ Recorder::Snapshot Recorder::Now() const
     Snapshot s;
     s.active = GetActiveWindow();
     s.focus = GetFocus();
-    s.menuWindow = MenuWindow();
+    // The runner's choice of a menu bar falls back on the task of the thread it runs on when the
+    // active window belongs to no instance (the Task List): a choice the recorder cannot make
+    // for it, so then no `menu` is written from the bar.
+    HINSTANCE instance = s.active != 0 ? static_cast<HINSTANCE>(GetWindowWord(s.active, GWW_HINSTANCE)) : 0;
+    bool ofAnInstance = false;
+    for (HWND main : MainWindows()) {
+        ofAnInstance = ofAnInstance || (instance != 0 && GetWindowWord(main, GWW_HINSTANCE) == instance);
+    }
+    if (s.active != 0 && (GetMenu(s.active) != 0 || ofAnInstance)) {
+        s.menuWindow = MenuWindow();
+    }
     for (HWND h = GetWindow(s.active, GW_CHILD); s.active != 0 && h != 0; h = GetWindow(h, GW_HWNDNEXT)) {
         if (user::mdi::Client* client = user::mdi::Find(h)) {
             s.mdiActive = client->active;
@@ -449,7 +459,18 @@ void Recorder::WriteMenuLoop(const user::MenuChoice& choice, bool stillOpen)
         // active MDI child (also when it is maximised and its menu hangs in the frame's bar).
         std::optional<Line> fromSystemMenu;
         std::string opener;
-        if (sys != 0 && !child && owner == l.before.active) {
+        // The key goes to the focus (or the active window): its top-level window's system menu
+        // opens, or, for Alt+-, the MDI child's that holds the focus.
+        const HWND keyTarget = l.before.focus != 0 ? l.before.focus : l.before.active;
+        HWND keyTop = keyTarget;
+        while (keyTop != 0 && (GetWindowLong(keyTop, GWL_STYLE) & WS_CHILD)) {
+            keyTop = GetParent(keyTop);
+        }
+        const bool keyReachesOwner = keyTarget != 0 && (child ? (keyTarget == owner || IsChild(owner, keyTarget))
+                                                              : keyTop == owner);
+        if (!keyReachesOwner) {
+            // No key of the person's would open it: the gestures as they were.
+        } else if (sys != 0 && !child && owner == l.before.active) {
             fromSystemMenu = menuLine(0);
             opener = "alt+space";
         } else if (sys != 0 && child && owner == l.before.mdiActive && l.before.mdiActive != 0) {
