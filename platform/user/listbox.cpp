@@ -326,8 +326,7 @@ void EndTracking(HWND hwnd, bool report)
     }
 }
 
-// Where a new item goes: the index asked for, or for LB_ADDSTRING the end, or its place in the
-// order when the box sorts.
+// Puts a new item at `index` (0 to the count): its index, or LB_ERRSPACE when the box is full.
 int InsertItem(HWND hwnd, ListBoxState& st, int index, const std::string& text)
 {
     if (Count(st) >= kListBoxMaxItems) {
@@ -347,6 +346,7 @@ int InsertItem(HWND hwnd, ListBoxState& st, int index, const std::string& text)
     return index;
 }
 
+// Where LBS_SORT puts a new item: after every item whose text does not come after its own.
 int SortedPlace(const ListBoxState& st, const std::string& text)
 {
     auto at = std::upper_bound(st.items.begin(), st.items.end(), text, [](const std::string& t, const ListItem& item) {

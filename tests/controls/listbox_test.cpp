@@ -4,6 +4,7 @@
 
 #include "../dialogs/dialog_fixture.h"
 #include "platform/script/script.h"
+#include "platform/user/listbox.h"
 
 namespace {
 
@@ -499,6 +500,31 @@ TEST_F(ListBoxTest, TheStateDumpListsTheItems)
               std::string::npos)
         << dump;
     EXPECT_EQ(dump.find("item " + std::to_string(rows - 1) + "\" hidden"), std::string::npos) << dump;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ListBoxTest, AFullBoxRefusesTheNextItemAndSaysSo)
+{
+    AddList(LBS_NOTIFY | WS_BORDER);
+    LRESULT refused = 0, count = 0;
+    std::string first;
+    Script({[&] {
+        for (int i = 0; i < emu::user::kListBoxMaxItems; ++i) {
+            Send(LB_ADDSTRING, 0, "x");
+        }
+        refused = Send(LB_INSERTSTRING, 0, "one more");
+        count = Send(LB_GETCOUNT);
+        first = ItemText(0);
+        EndDialog(dialog, 0);
+    }});
+    RunList();
+    EXPECT_EQ(refused, LB_ERRSPACE);
+    EXPECT_EQ(count, emu::user::kListBoxMaxItems);
+    EXPECT_EQ(first, "x");
+    EXPECT_EQ(Count(static_cast<int16_t>(LBN_ERRSPACE)), 1);
 }
 
 }  // namespace
