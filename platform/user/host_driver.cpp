@@ -59,6 +59,13 @@ display::InputEvent Mouse(display::InputKind kind, int x, int y, bool right)
 
 }  // namespace
 
+void InjectHostClose()
+{
+    display::InputEvent e;
+    e.kind = display::InputKind::Quit;
+    Inject(e, 0);
+}
+
 void InjectMouseMove(int x, int y, DWORD delayMs) { Inject(Mouse(display::InputKind::MouseMove, x, y, false), delayMs); }
 
 void InjectMouseButton(int x, int y, bool down, bool right, DWORD delayMs)

@@ -35,6 +35,8 @@ void Track(HWND hwnd, WPARAM command, LPARAM lParam);
 // when USER starts).
 void Install();
 void RegisterPopupClass();
+// True for the windows that show open popups (they go with the tracking, never on their own).
+bool IsPopupWindow(HWND hwnd);
 
 // What a person sees while a menu is tracked, for scripted sessions: the window whose menu it is,
 // the bar entry that is highlighted, and each open popup with its entries on the screen.

@@ -839,4 +839,10 @@ void RegisterPopupClass()
     RegisterSystemClass(wc);
 }
 
+bool IsPopupWindow(HWND hwnd)
+{
+    const Window* w = Find(hwnd);
+    return w != nullptr && w->cls != nullptr && w->cls->system && w->cls->name == kPopupClass;
+}
+
 }  // namespace emu::user::menubar

@@ -97,9 +97,8 @@ bool TakeRawInput(display::InputEvent& event, bool wait)
             }
         }
         if (event.kind == display::InputKind::Quit) {
-            // The person closed the desktop window: the session ends.
-            s.inputEnded = true;
-            s.inputEndCode = 0;
+            // The person closed the desktop window; the caller looks at its queue again.
+            HostAsksToEndSession();
             return false;
         }
         return true;

@@ -180,6 +180,12 @@ bool NextRawInput(display::InputEvent& event, bool wait);
 bool TakeRawInput(display::InputEvent& event, bool wait);
 bool InputEnded();
 
+// The person closed the desktop window (session_end.cpp). The first time, every top-level window
+// is asked to close as a program's Exit does it (WM_SYSCOMMAND SC_CLOSE, posted), those under a
+// modal dialog or message box once it has gone, so that each task ends in its own orderly way;
+// the second time, the session's input ends at once and every GetMessage returns WM_QUIT.
+void HostAsksToEndSession();
+
 // Exit code GetMessage hands out (in the WM_QUIT it returns) once the session's input has ended.
 constexpr int16_t kInputEndedExitCode = emu::kInputEndedExitCode;
 
@@ -325,6 +331,9 @@ struct State {
     std::deque<display::InputEvent> injected;
     bool inputEnded = false;
     int16_t inputEndCode = kInputEndedExitCode;
+    // The person closed the desktop window: the top-level windows are being asked to close.
+    bool sessionEnding = false;
+    std::vector<HWND> askedToClose;
     std::function<bool()> idle;
     BYTE keys[256] = {};
     POINT cursorPos{0, 0};

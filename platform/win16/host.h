@@ -272,7 +272,9 @@ LocalHeapWalk WalkLocalHeap(WORD selector);
 // handler the input has ended at once. From then on GetMessage returns 0 (a WM_QUIT whose
 // wParam is kInputEndedExitCode), so a program's message loop ends and WinMain returns that code;
 // modal loops (moving, sizing, menus, dialogs) end as if cancelled. Injecting input starts the
-// session again. Closing the desktop window ends the input the same way, with exit code 0.
+// session again. Closing the desktop window asks every top-level window to close, as a program's
+// Exit does (WM_SYSCOMMAND SC_CLOSE; the owner of a modal dialog or message box after it), and
+// closing it a second time ends the input the same way, with exit code 0.
 constexpr int16_t kInputEndedExitCode = 3;
 void SetIdleHandler(std::function<bool()> handler);
 bool SessionInputEnded();
@@ -293,6 +295,8 @@ void InjectKey(WORD vk, bool down, bool shift = false, bool ctrl = false, bool a
 // A key pressed and released.
 void InjectKeyStroke(WORD vk, bool shift = false, bool ctrl = false, bool alt = false);
 void InjectChar(BYTE character);
+// The person closes the desktop window (see above).
+void InjectHostClose();
 
 // A headless screen for tests and tools: width x height pixels, the virtual clock, and no input
 // but what is injected. The desktop window takes the new size.

@@ -303,6 +303,25 @@ TEST_F(TwoTarvels, ClosingTheFirstLeavesTheSecondWorkingWithItsHeaps)
     EXPECT_EQ(wc.hInstance, again.instance);
 }
 
+TEST_F(TwoTarvels, ClosingTheDesktopWindowClosesEachInstanceAsItsExitDoes)
+{
+    NewHeap(0);
+    NewHeap(1);
+    const WORD heaps[] = {static_cast<WORD>(GetWindowWord(HeapWindows(0)[0], 2)),
+                          static_cast<WORD>(GetWindowWord(HeapWindows(1)[0], 2))};
+    HeapCommand(1, 'N');  // the second waits in its New Heap dialog
+    ASSERT_FALSE(IsWindowEnabled(Frame(1)));
+
+    emu::InjectHostClose();
+    emu::SettleTasks();
+    EXPECT_EQ(emu::TaskThreadCount(), 0);
+    EXPECT_EQ(emu::startup::LastInstanceResult(), 0);
+    for (WORD heap : heaps) {
+        EXPECT_FALSE(emu::CheckLocalHeap(heap).ok) << "each heap went with its window";
+    }
+    EXPECT_TRUE(emu::Faults().empty());
+}
+
 TEST_F(TwoTarvels, CtrlAltNStartsAnotherInstance)
 {
     emu::startup::InstallNewInstanceKey(WinMain);

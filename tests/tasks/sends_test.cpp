@@ -261,9 +261,9 @@ TEST_F(Sends, AnIdleSystemWaitsForInputOnTheInputThreadWithoutUsingTheProcessor)
     EXPECT_EQ(input.waits, 1) << "one wait, on this thread, for all the tasks";
     EXPECT_GE(elapsed, std::chrono::milliseconds(300));
     EXPECT_LT(cpuSeconds, 0.2) << "waiting for input uses no processor";
-    // Closing the desktop window ended the session: every task's loop ended with 0.
-    EXPECT_EQ(g_seen.ended[0], 0);
-    EXPECT_EQ(g_seen.ended[1], 0);
+    // Closing the desktop window asked each task to close: each window's WM_DESTROY ended its loop.
+    EXPECT_EQ(g_seen.ended[0], kEchoExitCode);
+    EXPECT_EQ(g_seen.ended[1], kEchoExitCode);
     EXPECT_EQ(emu::TaskThreadCount(), 0);
 }
 
