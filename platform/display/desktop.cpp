@@ -3,99 +3,69 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
 
 #include "platform/display/codepage.h"
 #include "platform/display/cursor.h"
+#include "platform/display/window_layout.h"
 
 namespace emu::display {
 
 namespace {
 
-}  // namespace
-
-WORD VirtualKeyFromSdl(int32_t key) {
-    if (key >= SDLK_a && key <= SDLK_z) return static_cast<WORD>('A' + (key - SDLK_a));
-    if (key >= SDLK_0 && key <= SDLK_9) return static_cast<WORD>('0' + (key - SDLK_0));
-    if (key >= SDLK_F1 && key <= SDLK_F12) return static_cast<WORD>(0x70 + (key - SDLK_F1));
-    if (key >= SDLK_KP_1 && key <= SDLK_KP_9) return static_cast<WORD>(0x61 + (key - SDLK_KP_1));
-    switch (key) {
-        case SDLK_BACKSPACE: return 0x08;
-        case SDLK_TAB: return 0x09;
-        case SDLK_RETURN: case SDLK_KP_ENTER: return 0x0D;
-        case SDLK_LSHIFT: case SDLK_RSHIFT: return 0x10;
-        case SDLK_LCTRL: case SDLK_RCTRL: return 0x11;
-        case SDLK_LALT: case SDLK_RALT: return 0x12;  // VK_MENU
-        case SDLK_PAUSE: return 0x13;
-        case SDLK_CAPSLOCK: return 0x14;
-        case SDLK_ESCAPE: return 0x1B;
-        case SDLK_SPACE: return 0x20;
-        case SDLK_PAGEUP: return 0x21;
-        case SDLK_PAGEDOWN: return 0x22;
-        case SDLK_END: return 0x23;
-        case SDLK_HOME: return 0x24;
-        case SDLK_LEFT: return 0x25;
-        case SDLK_UP: return 0x26;
-        case SDLK_RIGHT: return 0x27;
-        case SDLK_DOWN: return 0x28;
-        case SDLK_PRINTSCREEN: return 0x2C;
-        case SDLK_INSERT: return 0x2D;
-        case SDLK_DELETE: return 0x2E;
-        case SDLK_KP_0: return 0x60;
-        case SDLK_KP_MULTIPLY: return 0x6A;
-        case SDLK_KP_PLUS: return 0x6B;
-        case SDLK_KP_MINUS: return 0x6D;
-        case SDLK_KP_PERIOD: return 0x6E;
-        case SDLK_KP_DIVIDE: return 0x6F;
-        case SDLK_NUMLOCKCLEAR: return 0x90;
-        case SDLK_SCROLLLOCK: return 0x91;
-        case SDLK_SEMICOLON: return 0xBA;
-        case SDLK_EQUALS: return 0xBB;
-        case SDLK_COMMA: return 0xBC;
-        case SDLK_MINUS: return 0xBD;
-        case SDLK_PERIOD: return 0xBE;
-        case SDLK_SLASH: return 0xBF;
-        case SDLK_BACKQUOTE: return 0xC0;
-        case SDLK_LEFTBRACKET: return 0xDB;
-        case SDLK_BACKSLASH: return 0xDC;
-        case SDLK_RIGHTBRACKET: return 0xDD;
-        case SDLK_QUOTE: return 0xDE;
-        default: return 0;
-    }
-}
-
-namespace {
-
+// One host window showing a picture, scaled by a whole number, centred, with black bars around it
+// when the window is larger.
 struct SdlWindow {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
-    int scale = 1;
-    int width = 0;
-    int height = 0;
+    PictureSize picture;
+    Viewport viewport;
 
     ~SdlWindow() {
         if (texture) SDL_DestroyTexture(texture);
         if (renderer) SDL_DestroyRenderer(renderer);
         if (window) SDL_DestroyWindow(window);
     }
-    bool open(const std::string& title, int w, int h, int windowScale, std::string& error) {
-        width = w;
-        height = h;
-        scale = windowScale;
-        window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w * scale, h * scale, 0);
+    // Made hidden: the windows show once both are placed.
+    bool open(const std::string& title, int w, int h, int scale, std::string& error) {
+        picture = {w, h};
+        window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w * scale, h * scale,
+                                  SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
         if (window) renderer = SDL_CreateRenderer(window, -1, 0);
         if (renderer) texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
         if (!texture) {
             error = SDL_GetError();
             return false;
         }
+        SDL_SetWindowMinimumSize(window, w, h);
+        fit();
         return true;
     }
-    void upload(const Framebuffer& picture, const gdi::Rect& r) {
-        const SDL_Rect area{r.left, r.top, r.width(), r.height()};
-        SDL_UpdateTexture(texture, &area, picture.row(r.top) + r.left, picture.width() * 4);
+    // The picture's place in the window as the window is now.
+    void fit() {
+        PictureSize size;
+        SDL_GetWindowSize(window, &size.width, &size.height);
+        viewport = FitPicture(size, picture);
     }
+    void place(const gdi::Rect& client) {
+        SDL_SetWindowSize(window, client.width(), client.height());
+        SDL_SetWindowPosition(window, client.left, client.top);
+        fit();
+    }
+    void upload(const Framebuffer& from, const gdi::Rect& r) {
+        const SDL_Rect area{r.left, r.top, r.width(), r.height()};
+        SDL_UpdateTexture(texture, &area, from.row(r.top) + r.left, from.width() * 4);
+    }
+    // The bars, then the picture.
+    void draw() {
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);
+        const SDL_Rect where{viewport.area.left, viewport.area.top, viewport.area.width(), viewport.area.height()};
+        SDL_RenderCopy(renderer, texture, nullptr, &where);
+    }
+    PicturePoint toPicture(int x, int y) const { return WindowToPicture(viewport, x, y); }
 };
 
 // The SDL video subsystem, held for as long as a desktop window lives.
@@ -106,15 +76,35 @@ struct VideoSubsystem {
     }
 };
 
+// The usable areas of the host's screens, the primary one first.
+std::vector<gdi::Rect> HostScreens() {
+    std::vector<gdi::Rect> screens;
+    for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+        SDL_Rect r;
+        if (SDL_GetDisplayUsableBounds(i, &r) == 0 || SDL_GetDisplayBounds(i, &r) == 0) {
+            screens.push_back({r.x, r.y, r.x + r.w, r.y + r.h});
+        }
+    }
+    return screens;
+}
+
+WindowFrame FrameOf(SDL_Window* window) {
+    WindowFrame frame;
+    if (SDL_GetWindowBordersSize(window, &frame.top, &frame.left, &frame.bottom, &frame.right) != 0) return {};
+    return frame;
+}
+
 }  // namespace
 
 struct DesktopWindow::Impl {
     VideoSubsystem video;
     SdlWindow main;
+    int askedScale = 0;
     SDL_Texture* cursor = nullptr;
     CursorPoint shownCursor{-1, -1};
     bool cursorShown = false;
     bool exposed = true;
+    bool shown = false;       // the windows are on the host's screen (from the first present)
     bool buttonHeld = false;  // a button went down on the desktop and is not up yet
 
     std::unique_ptr<SdlWindow> second;
@@ -123,8 +113,57 @@ struct DesktopWindow::Impl {
     bool secondHidden = false;
     std::deque<InputEvent> typedAhead;  // the rest of a host text event's characters
 
+    // Requests from the desktop keys, carried out on the window's thread.
+    Uint32 requestEvent = static_cast<Uint32>(-1);
+    std::atomic<bool> toggleFullScreen{false};
+    std::atomic<bool> showSecond{false};
+
     ~Impl() {
         if (cursor) SDL_DestroyTexture(cursor);
+    }
+
+    // Both windows where window_layout.h puts them, for this frame size.
+    void place(const WindowFrame& frame) {
+        const PictureSize mono = second ? second->picture : PictureSize{};
+        const HostWindowPlacement placed = PlaceHostWindows(HostScreens(), main.picture, mono, frame, askedScale);
+        main.place(placed.desktop);
+        if (second) second->place(placed.mono);
+    }
+
+    // Shows the windows the first time, then places them again now that the window manager's
+    // frame is known. The desktop window ends on top, with the focus.
+    void show() {
+        shown = true;
+        place(WindowFrame{});
+        if (second && !secondHidden) SDL_ShowWindow(second->window);
+        SDL_ShowWindow(main.window);
+        SDL_PumpEvents();
+        const WindowFrame frame = FrameOf(main.window);
+        if (frame.left != 0 || frame.top != 0 || frame.right != 0 || frame.bottom != 0) place(frame);
+        SDL_RaiseWindow(main.window);
+        exposed = true;
+    }
+
+    void carryOutRequests() {
+        if (toggleFullScreen.exchange(false)) {
+            const bool full = (SDL_GetWindowFlags(main.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+            SDL_SetWindowFullscreen(main.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+            main.fit();
+            exposed = true;
+        }
+        if (showSecond.exchange(false) && second) {
+            SDL_ShowWindow(second->window);
+            SDL_RaiseWindow(second->window);
+            secondHidden = false;
+            secondPicture->markDirty({0, 0, secondPicture->width(), secondPicture->height()});
+        }
+    }
+
+    void wake() {
+        if (requestEvent == static_cast<Uint32>(-1)) return;
+        SDL_Event e{};
+        e.type = requestEvent;
+        SDL_PushEvent(&e);
     }
 };
 
@@ -138,15 +177,12 @@ std::unique_ptr<DesktopWindow> DesktopWindow::Open(const DesktopOptions& options
         return nullptr;
     }
     impl->video.started = true;
+    impl->askedScale = options.scale;
     const Framebuffer& screen = Screen();
-    int scale = options.scale;
-    if (scale <= 0) {
-        SDL_Rect usable{0, 0, screen.width(), screen.height()};
-        if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, screen.width(), screen.height()};
-        // Leave room for the host's window decorations.
-        scale = std::max(1, std::min((usable.w - 16) / screen.width(), (usable.h - 48) / screen.height()));
-    }
-    if (!impl->main.open(options.title, screen.width(), screen.height(), scale, error)) return nullptr;
+    const HostWindowPlacement alone =
+        PlaceHostWindows(HostScreens(), {screen.width(), screen.height()}, {0, 0}, {}, options.scale);
+    if (!impl->main.open(options.title, screen.width(), screen.height(), alone.desktopScale, error)) return nullptr;
+    impl->requestEvent = SDL_RegisterEvents(1);
 
     // The arrow as a texture of its own, drawn over the screen at the mouse.
     const CursorImage& arrow = ArrowCursor();
@@ -165,73 +201,78 @@ std::unique_ptr<DesktopWindow> DesktopWindow::Open(const DesktopOptions& options
     SDL_ShowCursor(SDL_DISABLE);
     SDL_StartTextInput();
     Screen().markDirty({0, 0, screen.width(), screen.height()});
-    std::unique_ptr<DesktopWindow> desktop(new DesktopWindow(std::move(impl)));
-    desktop->scale_ = scale;
-    return desktop;
+    return std::unique_ptr<DesktopWindow>(new DesktopWindow(std::move(impl)));
 }
 
-// Where the host's pointer is, in the desktop's pixels (false when SDL cannot tell).
-static bool PointerInMain(SDL_Window* main, int& x, int& y, int scale) {
+int DesktopWindow::scale() const { return impl_->main.viewport.scale; }
+
+// Where the host's pointer is, in the desktop's pixels (for a drag that left the window).
+static PicturePoint PointerInMain(const SdlWindow& main) {
     int gx = 0, gy = 0, wx = 0, wy = 0;
     SDL_GetGlobalMouseState(&gx, &gy);
-    SDL_GetWindowPosition(main, &wx, &wy);
-    x = (gx - wx) / std::max(scale, 1);
-    y = (gy - wy) / std::max(scale, 1);
-    return true;
-}
-
-// Puts the second screen beside the desktop window (or below it) when the host's screen has room for
-// both, moving the pair so that they are centred together; otherwise leaves the window manager's choice.
-static void PlaceSideBySide(SDL_Window* first, SDL_Window* second) {
-    SDL_Rect bounds;
-    if (SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(first), &bounds) != 0) return;
-    int fw = 0, fh = 0, sw = 0, sh = 0;
-    SDL_GetWindowSize(first, &fw, &fh);
-    SDL_GetWindowSize(second, &sw, &sh);
-    constexpr int kGap = 8;
-    if (fw + kGap + sw <= bounds.w) {
-        const int x = bounds.x + (bounds.w - fw - kGap - sw) / 2;
-        const int y = bounds.y + (bounds.h - std::max(fh, sh)) / 2;
-        SDL_SetWindowPosition(first, x, y);
-        SDL_SetWindowPosition(second, x + fw + kGap, y);
-    } else if (fh + kGap + sh <= bounds.h) {
-        const int x = bounds.x + (bounds.w - std::max(fw, sw)) / 2;
-        const int y = bounds.y + (bounds.h - fh - kGap - sh) / 2;
-        SDL_SetWindowPosition(first, x, y);
-        SDL_SetWindowPosition(second, x, y + fh + kGap);
-    }
+    SDL_GetWindowPosition(main.window, &wx, &wy);
+    return main.toPicture(gx - wx, gy - wy);
 }
 
 bool DesktopWindow::openSecondScreen(const std::string& title, int width, int height,
                                      std::function<bool(Framebuffer&)> refresh, std::string& error) {
     auto window = std::make_unique<SdlWindow>();
-    if (!window->open(title, width, height, scale_, error)) return false;
-    PlaceSideBySide(impl_->main.window, window->window);
+    if (!window->open(title, width, height, 1, error)) return false;
     impl_->second = std::move(window);
     impl_->secondPicture = std::make_unique<Framebuffer>(width, height);
     impl_->refreshSecond = std::move(refresh);
     impl_->secondHidden = false;
     impl_->refreshSecond(*impl_->secondPicture);
     impl_->secondPicture->markDirty({0, 0, width, height});
+    if (impl_->shown) {
+        impl_->place(FrameOf(impl_->main.window));
+        SDL_ShowWindow(impl_->second->window);
+    }
     return true;
+}
+
+void DesktopWindow::setIcon(const HostIcon& icon) {
+    if (icon.width <= 0 || icon.height <= 0 || icon.pixels.size() != static_cast<size_t>(icon.width * icon.height)) return;
+    std::vector<uint32_t> pixels = icon.pixels;  // SDL wants a writable buffer
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), icon.width, icon.height, 32, icon.width * 4,
+                                                              SDL_PIXELFORMAT_ARGB8888);
+    if (!surface) return;
+    SDL_SetWindowIcon(impl_->main.window, surface);
+    if (impl_->second) SDL_SetWindowIcon(impl_->second->window, surface);
+    SDL_FreeSurface(surface);
+}
+
+void DesktopWindow::requestFullScreenToggle() {
+    impl_->toggleFullScreen = true;
+    impl_->wake();
+}
+
+void DesktopWindow::requestSecondScreen() {
+    impl_->showSecond = true;
+    impl_->wake();
 }
 
 uint32_t DesktopWindow::hostWindowId() const { return SDL_GetWindowID(impl_->main.window); }
 
 void DesktopWindow::present() {
     Impl& d = *impl_;
+    if (!d.shown) d.show();
     Framebuffer& screen = Screen();
     const gdi::Region dirty = screen.takeDirty();
     for (const gdi::Rect& r : dirty.rects()) d.main.upload(screen, r);
     const CursorPoint at = CursorPosition();
     const bool cursorChanged = CursorVisible() != d.cursorShown || at.x != d.shownCursor.x || at.y != d.shownCursor.y;
     if (!dirty.empty() || cursorChanged || d.exposed) {
-        SDL_RenderCopy(d.main.renderer, d.main.texture, nullptr, nullptr);
+        d.main.draw();
         if (CursorVisible() && d.cursor) {
             const CursorImage& arrow = ArrowCursor();
-            const SDL_Rect where{(at.x - arrow.hotX) * scale_, (at.y - arrow.hotY) * scale_, arrow.width * scale_,
-                                 arrow.height * scale_};
+            const Viewport& v = d.main.viewport;
+            const SDL_Rect where{v.area.left + (at.x - arrow.hotX) * v.scale, v.area.top + (at.y - arrow.hotY) * v.scale,
+                                 arrow.width * v.scale, arrow.height * v.scale};
+            const SDL_Rect picture{v.area.left, v.area.top, v.area.width(), v.area.height()};
+            SDL_RenderSetClipRect(d.main.renderer, &picture);
             SDL_RenderCopy(d.main.renderer, d.cursor, nullptr, &where);
+            SDL_RenderSetClipRect(d.main.renderer, nullptr);
         }
         SDL_RenderPresent(d.main.renderer);
         d.shownCursor = at;
@@ -239,11 +280,13 @@ void DesktopWindow::present() {
         d.exposed = false;
     }
     if (d.second && !d.secondHidden && d.refreshSecond) {
-        if (d.refreshSecond(*d.secondPicture)) d.secondPicture->markDirty({0, 0, d.second->width, d.second->height});
+        if (d.refreshSecond(*d.secondPicture)) {
+            d.secondPicture->markDirty({0, 0, d.secondPicture->width(), d.secondPicture->height()});
+        }
         const gdi::Region changed = d.secondPicture->takeDirty();
         if (!changed.empty()) {
             for (const gdi::Rect& r : changed.rects()) d.second->upload(*d.secondPicture, r);
-            SDL_RenderCopy(d.second->renderer, d.second->texture, nullptr, nullptr);
+            d.second->draw();
             SDL_RenderPresent(d.second->renderer);
         }
     }
@@ -289,10 +332,14 @@ bool DesktopWindow::next(InputEvent& event, bool wait) {
                         SDL_HideWindow(d.second->window);
                         d.secondHidden = true;
                     }
-                } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
-                    if (e.window.windowID == mainId) d.exposed = true;
-                    if (d.second && e.window.windowID != mainId) {
-                        d.secondPicture->markDirty({0, 0, d.second->width, d.second->height});
+                } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                           e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                    if (e.window.windowID == mainId) {
+                        d.main.fit();
+                        d.exposed = true;
+                    } else if (d.second) {
+                        d.second->fit();
+                        d.secondPicture->markDirty({0, 0, d.secondPicture->width(), d.secondPicture->height()});
                     }
                 }
                 break;
@@ -300,10 +347,14 @@ bool DesktopWindow::next(InputEvent& event, bool wait) {
                 if (e.motion.windowID != mainId) {
                     // A drag that left the desktop (over the monochrome screen, say) still
                     // belongs to it, as a captured mouse does.
-                    if (!d.buttonHeld || !PointerInMain(d.main.window, event.x, event.y, scale_)) break;
+                    if (!d.buttonHeld) break;
+                    const PicturePoint at = PointerInMain(d.main);
+                    event.x = at.x;
+                    event.y = at.y;
                 } else {
-                    event.x = e.motion.x / scale_;
-                    event.y = e.motion.y / scale_;
+                    const PicturePoint at = d.main.toPicture(e.motion.x, e.motion.y);
+                    event.x = at.x;
+                    event.y = at.y;
                 }
                 event.kind = InputKind::MouseMove;
                 SetCursorPosition(event.x, event.y);
@@ -314,10 +365,15 @@ bool DesktopWindow::next(InputEvent& event, bool wait) {
                 if (e.button.windowID != mainId) {
                     // A button pressed on the desktop may be released over another window.
                     if (e.type != SDL_MOUSEBUTTONUP || !d.buttonHeld) break;
-                    PointerInMain(d.main.window, event.x, event.y, scale_);
+                    const PicturePoint at = PointerInMain(d.main);
+                    event.x = at.x;
+                    event.y = at.y;
                 } else {
-                    event.x = e.button.x / scale_;
-                    event.y = e.button.y / scale_;
+                    const PicturePoint at = d.main.toPicture(e.button.x, e.button.y);
+                    // A press on the bars around the picture is no press on the desktop.
+                    if (!at.inside && (e.type == SDL_MOUSEBUTTONDOWN || !d.buttonHeld)) break;
+                    event.x = at.x;
+                    event.y = at.y;
                 }
                 d.buttonHeld = e.type == SDL_MOUSEBUTTONDOWN;
                 event.kind = e.type == SDL_MOUSEBUTTONDOWN ? InputKind::ButtonDown : InputKind::ButtonUp;
@@ -357,6 +413,7 @@ bool DesktopWindow::next(InputEvent& event, bool wait) {
                 return true;
             }
             default:
+                if (e.type == d.requestEvent) d.carryOutRequests();
                 break;
         }
         // Events that mean nothing to the platform: keep waiting (or report none when polling

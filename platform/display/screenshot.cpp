@@ -26,7 +26,10 @@ void QuietWarning(png_structp, png_const_charp) {}
 // libpng reports errors by longjmp, so everything that changes after setjmp lives behind a
 // pointer: locals would have no defined value after the jump.
 struct WriteJob {
-    const Framebuffer* picture;
+    const uint32_t* pixels;
+    int width;
+    int height;
+    bool alpha;  // RGBA from 0xAARRGGBB, else RGB from 0x00RRGGBB
     std::vector<png_byte> row;
     bool done = false;
 };
@@ -34,16 +37,19 @@ struct WriteJob {
 void WritePng(png_structp png, png_infop info, FILE* file, WriteJob* job) {
     if (setjmp(png_jmpbuf(png)) != 0) return;
     png_init_io(png, file);
-    const Framebuffer& picture = *job->picture;
-    png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width()), static_cast<png_uint_32>(picture.height()), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    const size_t channels = job->alpha ? 4 : 3;
+    png_set_IHDR(png, info, static_cast<png_uint_32>(job->width), static_cast<png_uint_32>(job->height), 8,
+                 job->alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    for (int y = 0; y < picture.height(); ++y) {
-        const uint32_t* pixels = picture.row(y);
-        for (int x = 0; x < picture.width(); ++x) {
-            job->row[static_cast<size_t>(x) * 3] = static_cast<png_byte>(pixels[x] >> 16);
-            job->row[static_cast<size_t>(x) * 3 + 1] = static_cast<png_byte>(pixels[x] >> 8);
-            job->row[static_cast<size_t>(x) * 3 + 2] = static_cast<png_byte>(pixels[x]);
+    for (int y = 0; y < job->height; ++y) {
+        const uint32_t* pixels = job->pixels + static_cast<size_t>(y) * static_cast<size_t>(job->width);
+        for (size_t x = 0; x < static_cast<size_t>(job->width); ++x) {
+            png_byte* out = &job->row[x * channels];
+            out[0] = static_cast<png_byte>(pixels[x] >> 16);
+            out[1] = static_cast<png_byte>(pixels[x] >> 8);
+            out[2] = static_cast<png_byte>(pixels[x]);
+            if (job->alpha) out[3] = static_cast<png_byte>(pixels[x] >> 24);
         }
         png_write_row(png, job->row.data());
     }
@@ -85,14 +91,16 @@ void ReadPng(png_structp png, png_infop info, FILE* file, ReadJob* job) {
 
 }  // namespace
 
-bool SavePng(const Framebuffer& picture, const std::string& path) {
+namespace {
+
+bool Save(WriteJob job, const std::string& path) {
     // Written beside the target and renamed, so a failed write never leaves half a picture.
     const std::string temporary = path + ".part";
     File file(std::fopen(temporary.c_str(), "wb"));
     if (!file) return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, QuietError, QuietWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
-    WriteJob job{&picture, std::vector<png_byte>(static_cast<size_t>(picture.width()) * 3)};
+    job.row.resize(static_cast<size_t>(job.width) * (job.alpha ? 4 : 3));
     if (info) WritePng(png, info, file.get(), &job);
     png_destroy_write_struct(&png, info ? &info : nullptr);
     const bool flushed = std::fflush(file.get()) == 0;
@@ -102,6 +110,19 @@ bool SavePng(const Framebuffer& picture, const std::string& path) {
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool SavePng(const Framebuffer& picture, const std::string& path) {
+    return Save(WriteJob{picture.pixels().data(), picture.width(), picture.height(), false, {}}, path);
+}
+
+bool SavePngWithAlpha(int width, int height, const std::vector<uint32_t>& pixels, const std::string& path) {
+    if (width <= 0 || height <= 0 || pixels.size() != static_cast<size_t>(width) * static_cast<size_t>(height)) {
+        return false;
+    }
+    return Save(WriteJob{pixels.data(), width, height, true, {}}, path);
 }
 
 bool SaveScreenshot(const std::string& path, bool includeCursor) {

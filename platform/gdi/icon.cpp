@@ -80,25 +80,38 @@ std::optional<IconObject> DecodeDib(const Reader& file, const DirEntry& entry) {
     return icon;
 }
 
-}  // namespace
-
-HICON CreateIconFromIcoFile(std::span<const BYTE> bytes) {
+// The 32 x 32 image of a .ico file (4-bit colour preferred), decoded.
+std::optional<IconObject> DecodeIcoFile(std::span<const BYTE> bytes) {
     const Reader file{bytes};
-    if (!file.has(0, 6) || file.u16(0) != 0 || file.u16(2) != 1) return 0;
+    if (!file.has(0, 6) || file.u16(0) != 0 || file.u16(2) != 1) return std::nullopt;
     const size_t count = file.u16(4);
     std::optional<DirEntry> best;
     for (size_t i = 0; i < count; ++i) {
         const size_t o = 6 + i * 16;
-        if (!file.has(o, 16)) return 0;
+        if (!file.has(o, 16)) return std::nullopt;
         const DirEntry entry{static_cast<int>(file.u8(o)), static_cast<int>(file.u8(o + 1)),
                              static_cast<int>(file.u16(o + 6)), file.u32(o + 12), file.u32(o + 8)};
         if (entry.width != 32 || entry.height != 32) continue;
         // The 16-colour image is the one made for this display; take it when there is one.
         if (!best || (entry.bitCount == 4 && best->bitCount != 4)) best = entry;
     }
-    if (!best) return 0;
-    std::optional<IconObject> icon = DecodeDib(file, *best);
+    if (!best) return std::nullopt;
+    return DecodeDib(file, *best);
+}
+
+}  // namespace
+
+HICON CreateIconFromIcoFile(std::span<const BYTE> bytes) {
+    std::optional<IconObject> icon = DecodeIcoFile(bytes);
     return icon ? AddGdiObject(std::move(*icon)) : 0;
+}
+
+std::vector<uint32_t> IconPixels(std::span<const BYTE> bytes) {
+    const std::optional<IconObject> icon = DecodeIcoFile(bytes);
+    if (!icon) return {};
+    std::vector<uint32_t> pixels(icon->color.size());
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = icon->andMask[i] ? 0u : (0xFF000000u | icon->color[i]);
+    return pixels;
 }
 
 bool DestroyIconObject(HICON icon) { return FindGdi<IconObject>(icon) && RemoveGdiObject(icon); }

@@ -1,7 +1,10 @@
 // The platform's start-up code: boots the emulated machine, opens the display, makes the
 // program's instance from its module definition and runs WinMain as that task.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,6 +13,7 @@
 #include "platform/display/desktop.h"
 #include "platform/display/framebuffer.h"
 #include "platform/display/headless.h"
+#include "platform/gdi/icon.h"
 #include "platform/gdi/mono_screen.h"
 #include "platform/heapwalk/heapwalk.h"
 #include "platform/script/recorder.h"
@@ -17,6 +21,7 @@
 #include "platform/startup/launch.h"
 #include "platform/startup/options.h"
 #include "platform/startup/recording.h"
+#include "platform/user/resource_set.h"
 #include "platform/user/window.h"
 #include "platform/win16.h"
 
@@ -102,6 +107,43 @@ private:
     emu::display::DesktopWindow& desktop_;
 };
 
+// The program's icon (its first icon resource, as a shell shows it) for the host windows.
+emu::display::HostIcon ProgramIcon()
+{
+    emu::display::HostIcon icon;
+    const auto& icons = emu::ProgramResources().icons;
+    if (!icons.empty()) {
+        icon.pixels = emu::gdi::IconPixels(icons.front().icoFile);
+        if (!icon.pixels.empty()) {
+            icon.width = icon.height = emu::gdi::kIconSize;
+        }
+    }
+    return icon;
+}
+
+// The desktop's debug terminal: the terminal Tarvel runs in, said so in one line; with none (a
+// desktop entry starts it), a log file in the user's state folder.
+void ChooseDebugTerminal(const std::string& program)
+{
+    if (isatty(STDOUT_FILENO)) {
+        std::printf("%s: this terminal is the debug terminal: the program's debug lines appear here\n",
+                    program.c_str());
+        std::fflush(stdout);
+        return;
+    }
+    const std::string path = emu::startup::DebugLogPath(std::getenv("XDG_STATE_HOME"), std::getenv("HOME"));
+    std::error_code error;
+    if (!path.empty()) {
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
+    }
+    if (path.empty() || !emu::SetDebugSinkToFile(path)) {
+        std::fprintf(stderr, "%s: no place for a debug log (%s); the debug lines go to standard output\n",
+                     program.c_str(), path.empty() ? "HOME is not set" : path.c_str());
+        return;
+    }
+    std::fprintf(stderr, "%s: the debug terminal's lines go to %s\n", program.c_str(), path.c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -117,6 +159,10 @@ int main(int argc, char** argv)
     const emu::startup::Options& options = parsed.options;
     if (options.help) {
         std::fputs(emu::startup::Usage(program).c_str(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("Tarvel %s\n", TARVEL_VERSION);
         return 0;
     }
     std::unique_ptr<emu::script::Runner> runner;
@@ -194,7 +240,9 @@ int main(int argc, char** argv)
         // driver, and the program would wait for input that can never come. A driver the user
         // names in SDL_VIDEODRIVER is taken as it is.
         setenv("SDL_VIDEODRIVER", "x11,wayland,kmsdrm", 0);
-        desktop = emu::display::DesktopWindow::Open(emu::display::DesktopOptions{}, error);
+        emu::display::DesktopOptions desktopOptions;
+        desktopOptions.scale = options.scale;
+        desktop = emu::display::DesktopWindow::Open(desktopOptions, error);
         if (!desktop) {
             std::fprintf(stderr, "%s: cannot open the display: %s\n(use --headless to run without one)\n",
                          program.c_str(), error.empty() ? "no reason given" : error.c_str());
@@ -207,8 +255,16 @@ int main(int argc, char** argv)
                                        emu::gdi::MonoScreenRefresher(), monoError)) {
             std::fprintf(stderr, "%s: cannot open the monochrome screen: %s\n", program.c_str(), monoError.c_str());
         }
+        desktop->setIcon(ProgramIcon());
+        // Keys of the host's window, taken on the desktop before any program sees them.
+        emu::display::DesktopWindow* window = desktop.get();
+        emu::user::AddDesktopHotKey(VK_RETURN, false, true, false, [window] { window->requestFullScreenToggle(); });
+        emu::user::AddDesktopHotKey(VK_F12, false, false, false, [window] { window->requestSecondScreen(); });
         desktopInput = std::make_unique<PresentingInput>(*desktop);
         emu::display::SetInputSource(desktopInput.get());
+        if (options.debugFile.empty() && !options.debugPty) {
+            ChooseDebugTerminal(std::filesystem::path(program).filename().string());
+        }
     }
 
     // The desktop window may have been made at boot, before the screen had its size.

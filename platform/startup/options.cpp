@@ -118,6 +118,16 @@ const std::vector<OptionSpec>& Table()
              o.debugPty = true;
              return std::string();
          }},
+        {"--scale", "N", "show the desktop N times its size, 1 to 8 (default: the largest that fits the screen)",
+         [](Options& o, const std::string& arg) {
+             int n = 0;
+             auto [end, ec] = std::from_chars(arg.data(), arg.data() + arg.size(), n);
+             if (ec != std::errc() || end != arg.data() + arg.size() || n < 1 || n > 8) {
+                 return std::string("--scale wants a number from 1 to 8, not \"") + arg + "\"";
+             }
+             o.scale = n;
+             return std::string();
+         }},
         {"--heapwalker", nullptr, "open the heap walker once the program has started (F11 opens it too)",
          [](Options& o, const std::string&) {
              o.heapWalker = true;
@@ -137,6 +147,11 @@ const std::vector<OptionSpec>& Table()
                  o.failures.push_back(failure);
              }
              return error;
+         }},
+        {"--version", nullptr, "show the program's name and version",
+         [](Options& o, const std::string&) {
+             o.version = true;
+             return std::string();
          }},
         {"--help", nullptr, "show this text",
          [](Options& o, const std::string&) {
@@ -213,6 +228,12 @@ std::string Usage(const std::string& program)
         }
         text += left + s.help + "\n";
     }
+    text += "\nKeys of the desktop window: Alt+Enter full screen and back, F12 shows the monochrome display\n"
+            "again once its window was closed. Closing the desktop window asks every instance to close, as\n"
+            "Exit does; closing it again ends those that did not.\n"
+            "\nThe debug terminal is the terminal Tarvel was started from; with no terminal (started from the\n"
+            "desktop's menu) its lines go to $XDG_STATE_HOME/tarvel/debug.log (~/.local/state/tarvel/debug.log).\n"
+            "Headless and scripted runs write them to standard output.\n";
     text += "\nExit code: what WinMain returns (of the instance that ended last, when several ran); 2 when no\n"
             "display can be opened or the command line is wrong; 3 when the session's input ran out (headless\n"
             "runs); 255 when the program faulted.\n"
@@ -220,6 +241,17 @@ std::string Usage(const std::string& program)
             "script cannot be read or parsed.\n"
             "With --record: 2 when the file cannot be written.\n";
     return text;
+}
+
+std::string DebugLogPath(const char* xdgStateHome, const char* home)
+{
+    if (xdgStateHome != nullptr && xdgStateHome[0] == '/') {
+        return std::string(xdgStateHome) + "/tarvel/debug.log";
+    }
+    if (home != nullptr && home[0] == '/') {
+        return std::string(home) + "/.local/state/tarvel/debug.log";
+    }
+    return "";
 }
 
 }  // namespace emu::startup

@@ -12,6 +12,8 @@ struct Options {
     int screenWidth = 640;
     int screenHeight = 480;
     bool help = false;
+    bool version = false;   // --version: print the program's name and version
+    int scale = 0;          // --scale: the desktop window's scale (0: the largest that fits)
     std::string script;     // --script: run headless, driven by this script
     std::string record;     // --record: write the session to this file as a script
     std::string debugFile;  // --debug-file: the debug terminal appends to this file
@@ -36,5 +38,10 @@ struct ParseResult {
 ParseResult ParseOptions(const std::vector<std::string>& args);
 // The text --help prints.
 std::string Usage(const std::string& program);
+// Where the debug terminal's lines go when the desktop has no terminal to show them (started from
+// a desktop entry): $XDG_STATE_HOME/tarvel/debug.log, or ~/.local/state/tarvel/debug.log when
+// XDG_STATE_HOME is unset, empty or not an absolute path (as the XDG base directories say). Empty
+// when neither variable gives a place.
+std::string DebugLogPath(const char* xdgStateHome, const char* home);
 
 }  // namespace emu::startup

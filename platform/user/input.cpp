@@ -177,6 +177,7 @@ bool TakeDesktopHotKey(const display::InputEvent& e, bool down)
     for (const DesktopHotKey& key : DesktopHotKeys()) {
         if (key.vk == e.vk && key.ctrl == e.ctrl && key.alt == e.alt && key.shift == e.shift) {
             if (down) {
+                S().altAlone = false;  // Alt with a desktop key is no Alt alone: its release opens no menu
                 std::function<void()> action = key.action;
                 action();
             }

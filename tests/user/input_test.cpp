@@ -3,6 +3,8 @@
 #include <random>
 #include <set>
 
+#include "platform/user/window.h"
+
 #include "user_fixture.h"
 
 namespace {
@@ -118,6 +120,26 @@ TEST_F(UserTest, AltF4ClosesTheTopLevelWindow)
     emu::InjectKey(VK_MENU, false);
     emu::PumpMessages();
     EXPECT_FALSE(IsWindow(top));
+}
+
+TEST_F(UserTest, ADesktopKeyWithAltIsTakenAndAltsReleaseOpensNoMenu)
+{
+    // As the desktop window's Alt+Enter: USER takes the key before any window sees it.
+    static int pressed = 0;
+    emu::user::AddDesktopHotKey(VK_F9, false, true, false, [] { ++pressed; });
+    HWND top = Top("Rec", 20, 20, 200, 150);
+    emu::PumpMessages();
+    Log().clear();
+    const int before = pressed;
+    emu::InjectKey(VK_MENU, true, false, false, true);
+    emu::InjectKeyStroke(VK_F9, false, false, true);
+    emu::InjectKey(VK_MENU, false);
+    emu::PumpMessages();
+    EXPECT_EQ(pressed, before + 1);
+    for (const Received& r : Log()) {
+        EXPECT_FALSE(r.message == WM_SYSKEYDOWN && r.wParam == VK_F9) << "the key went to a window";
+        EXPECT_FALSE(r.hwnd == top && r.message == WM_SYSCOMMAND && r.wParam == SC_KEYMENU) << "the menu opened";
+    }
 }
 
 TEST_F(UserTest, DoubleClicksNeedTheClassStyleTimeAndPlace)
