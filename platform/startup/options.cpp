@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <string>
 #include <functional>
 
 #include "platform/script/script.h"
@@ -119,15 +120,7 @@ const std::vector<OptionSpec>& Table()
              return std::string();
          }},
         {"--scale", "N", "show the desktop N times its size, 1 to 8 (default: the largest that fits the screen)",
-         [](Options& o, const std::string& arg) {
-             int n = 0;
-             auto [end, ec] = std::from_chars(arg.data(), arg.data() + arg.size(), n);
-             if (ec != std::errc() || end != arg.data() + arg.size() || n < 1 || n > 8) {
-                 return std::string("--scale wants a number from 1 to 8, not \"") + arg + "\"";
-             }
-             o.scale = n;
-             return std::string();
-         }},
+         [](Options& o, const std::string& arg) { return ParseNumber("--scale", arg, 1, 8, o.scale); }},
         {"--heapwalker", nullptr, "open the heap walker once the program has started (F11 opens it too)",
          [](Options& o, const std::string&) {
              o.heapWalker = true;

@@ -11,6 +11,7 @@
 #include "platform/display/headless.h"
 #include "platform/display/input.h"
 #include "platform/win16.h"
+#include "task_fixture.h"
 
 namespace {
 
@@ -70,32 +71,9 @@ LRESULT EchoProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     }
 }
 
-// The program's WinMain: the first instance registers the class, each makes one window.
 int EchoMain(int index, HINSTANCE previous)
 {
-    const HINSTANCE self = emu::CurrentInstance();
-    if (previous == 0) {
-        WNDCLASS wc{};
-        wc.lpfnWndProc = EchoProc;
-        wc.hInstance = self;
-        wc.lpszClassName = "Echo";
-        if (!RegisterClass(&wc)) {
-            return 0;
-        }
-    }
-    HWND hwnd = CreateWindow("Echo", "echo", WS_OVERLAPPED, static_cast<int16_t>(index * 200), 0, 180, 100, 0, 0,
-                             self, 0);
-    g_seen.windows[index] = hwnd;
-    if (hwnd == 0) {
-        return 0;
-    }
-    ShowWindow(hwnd, SW_SHOWNORMAL);
-    MSG msg;
-    while (GetMessage(&msg, 0, 0, 0)) {
-        TranslateMessage(&msg);
-        DispatchMessage(&msg);
-    }
-    return static_cast<int16_t>(msg.wParam);
+    return OneWindowMain(previous, "Echo", EchoProc, WS_OVERLAPPED, index * 200, 180, 100, g_seen.windows[index]);
 }
 
 HINSTANCE NewEchoInstance()
@@ -117,19 +95,12 @@ HTASK TaskOf(HINSTANCE instance)
     return 0;
 }
 
-class Sends : public ::testing::Test {
+class Sends : public HeadlessTasks {
 protected:
     void SetUp() override
     {
         g_seen = Seen{};
-        emu::Boot();
-        emu::StartHeadlessScreen(640, 480);
-        emu::SetSchedulerStallLimit(30000);
-    }
-    void TearDown() override
-    {
-        emu::Shutdown();
-        emu::SetSchedulerStallLimit(0);
+        HeadlessTasks::SetUp();
     }
 
     void StartBoth()

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/win16.h"
+#include "task_fixture.h"
 
 namespace {
 
@@ -46,44 +47,16 @@ LRESULT CloserProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 
 int CloserMain(int index, HINSTANCE previous)
 {
-    const HINSTANCE self = emu::CurrentInstance();
-    if (previous == 0) {
-        WNDCLASS wc{};
-        wc.lpfnWndProc = CloserProc;
-        wc.hInstance = self;
-        wc.lpszClassName = "Closer";
-        if (!RegisterClass(&wc)) {
-            return 0;
-        }
-    }
-    HWND hwnd = CreateWindow("Closer", "closer", WS_OVERLAPPEDWINDOW, static_cast<int16_t>(index * 300), 0, 280, 200,
-                             0, 0, self, 0);
-    g_seen.windows[index] = hwnd;
-    if (hwnd == 0) {
-        return 0;
-    }
-    ShowWindow(hwnd, SW_SHOWNORMAL);
-    MSG msg;
-    while (GetMessage(&msg, 0, 0, 0)) {
-        TranslateMessage(&msg);
-        DispatchMessage(&msg);
-    }
-    return static_cast<int16_t>(msg.wParam);
+    return OneWindowMain(previous, "Closer", CloserProc, WS_OVERLAPPEDWINDOW, index * 300, 280, 200,
+                         g_seen.windows[index]);
 }
 
-class SessionEnd : public ::testing::Test {
+class SessionEnd : public HeadlessTasks {
 protected:
     void SetUp() override
     {
         g_seen = Seen{};
-        emu::Boot();
-        emu::StartHeadlessScreen(640, 480);
-        emu::SetSchedulerStallLimit(30000);
-    }
-    void TearDown() override
-    {
-        emu::Shutdown();
-        emu::SetSchedulerStallLimit(0);
+        HeadlessTasks::SetUp();
     }
     void StartBoth()
     {

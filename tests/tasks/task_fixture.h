@@ -1,0 +1,53 @@
+// The set-up of the tests whose small programs run as tasks on threads of their own: a fresh
+// machine with a headless screen, and a bound on every wait for the processor.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "platform/win16.h"
+
+class HeadlessTasks : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        emu::Boot();
+        emu::StartHeadlessScreen(640, 480);
+        emu::SetSchedulerStallLimit(30000);
+    }
+    void TearDown() override
+    {
+        emu::Shutdown();
+        emu::SetSchedulerStallLimit(0);
+    }
+};
+
+// The WinMain of a small program of the tests: the first instance registers the class, each makes
+// one shown window (handed back in `made`, 0 when it could not) and runs its message loop until
+// the quit message, whose code it returns.
+inline int OneWindowMain(HINSTANCE previous, const char* className, WNDPROC proc, DWORD style, int x, int width,
+                         int height, HWND& made)
+{
+    const HINSTANCE self = emu::CurrentInstance();
+    made = 0;
+    if (previous == 0) {
+        WNDCLASS wc{};
+        wc.lpfnWndProc = proc;
+        wc.hInstance = self;
+        wc.lpszClassName = className;
+        if (!RegisterClass(&wc)) {
+            return 0;
+        }
+    }
+    made = CreateWindow(className, className, style, static_cast<int16_t>(x), 0, static_cast<int16_t>(width),
+                        static_cast<int16_t>(height), 0, 0, self, 0);
+    if (made == 0) {
+        return 0;
+    }
+    ShowWindow(made, SW_SHOWNORMAL);
+    MSG msg;
+    while (GetMessage(&msg, 0, 0, 0)) {
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+    }
+    return static_cast<int16_t>(msg.wParam);
+}
