@@ -45,8 +45,12 @@ struct SdlWindow {
     }
     // The picture's place in the window as the window is now.
     void fit() {
+        // What the renderer draws on is the window as the host really made it (without a window
+        // manager a full-screen request may leave it as it was).
         PictureSize size;
-        SDL_GetWindowSize(window, &size.width, &size.height);
+        if (SDL_GetRendererOutputSize(renderer, &size.width, &size.height) != 0) {
+            SDL_GetWindowSize(window, &size.width, &size.height);
+        }
         viewport = FitPicture(size, picture);
     }
     void place(const gdi::Rect& client) {
@@ -116,6 +120,7 @@ struct DesktopWindow::Impl {
     // Requests from the desktop keys, carried out on the window's thread.
     Uint32 requestEvent = static_cast<Uint32>(-1);
     std::atomic<bool> toggleFullScreen{false};
+    gdi::Rect windowed;  // the desktop window's place before it went full screen
     std::atomic<bool> showSecond{false};
 
     ~Impl() {
@@ -147,7 +152,16 @@ struct DesktopWindow::Impl {
     void carryOutRequests() {
         if (toggleFullScreen.exchange(false)) {
             const bool full = (SDL_GetWindowFlags(main.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+            if (!full) {
+                SDL_GetWindowPosition(main.window, &windowed.left, &windowed.top);
+                SDL_GetWindowSize(main.window, &windowed.right, &windowed.bottom);
+                windowed.right += windowed.left;
+                windowed.bottom += windowed.top;
+            }
             SDL_SetWindowFullscreen(main.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+            // Back to the window's own place, said again: without a window manager SDL does not
+            // learn that the full-screen size never came.
+            if (full) main.place(windowed);
             main.fit();
             exposed = true;
         }
@@ -250,6 +264,10 @@ void DesktopWindow::requestFullScreenToggle() {
 void DesktopWindow::requestSecondScreen() {
     impl_->showSecond = true;
     impl_->wake();
+}
+
+bool DesktopWindow::secondScreenShown() const {
+    return impl_->second && !impl_->secondHidden && !(SDL_GetWindowFlags(impl_->second->window) & SDL_WINDOW_HIDDEN);
 }
 
 uint32_t DesktopWindow::hostWindowId() const { return SDL_GetWindowID(impl_->main.window); }

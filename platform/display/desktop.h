@@ -63,6 +63,7 @@ public:
     // takes the input; the window carries them out on its own thread, at once).
     void requestFullScreenToggle();
     void requestSecondScreen();  // shows the second window again and raises it
+    bool secondScreenShown() const;
 
     struct Impl;
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/display/codepage.h"
@@ -185,6 +186,38 @@ TEST(Desktop, OpensWhereADisplayExistsAndFailsCleanlyElsewhere) {
     EXPECT_EQ(events[4].kind, InputKind::Quit);
     desktop->setIdleTimeout(0);
     EXPECT_FALSE(desktop->next(got, true));  // timeout 0: nothing more now
+    desktop.reset();
+    ShutdownScreen();
+}
+
+TEST(Desktop, TheSecondScreenHidesWhenClosedAndComesBackWhenAskedFor) {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    setenv("SDL_RENDER_DRIVER", "software", 0);
+    InitScreen(160, 100);
+    std::string error;
+    auto desktop = DesktopWindow::Open({"test", 1}, error);
+    if (!desktop) {
+        ShutdownScreen();
+        GTEST_SKIP() << "no display: " << error;
+    }
+    ASSERT_TRUE(desktop->openSecondScreen("second", 80, 40, [](Framebuffer&) { return false; }, error)) << error;
+    InputEvent got;
+    desktop->setIdleTimeout(0);
+    while (desktop->next(got, false)) {}
+    EXPECT_TRUE(desktop->secondScreenShown());
+
+    SDL_Event close{};
+    close.type = SDL_WINDOWEVENT;
+    close.window.event = SDL_WINDOWEVENT_CLOSE;
+    close.window.windowID = desktop->hostWindowId() + 1;  // not the desktop's
+    SDL_PushEvent(&close);
+    desktop->setIdleTimeout(100);  // (a poll may not see a pushed event yet)
+    EXPECT_FALSE(desktop->next(got, true)) << "closing the second screen is no input";
+    EXPECT_FALSE(desktop->secondScreenShown());
+    // The request may come from any thread; it wakes the window, which carries it out.
+    std::thread([&] { desktop->requestSecondScreen(); }).join();
+    EXPECT_FALSE(desktop->next(got, true));
+    EXPECT_TRUE(desktop->secondScreenShown());
     desktop.reset();
     ShutdownScreen();
 }
