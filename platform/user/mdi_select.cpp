@@ -13,21 +13,6 @@ namespace {
 
 constexpr int16_t kWindowList = 100;
 
-emu::res::DialogControl Item(const char* cls, const char* text, int16_t id, DWORD style, int16_t x, int16_t y,
-                             int16_t cx, int16_t cy)
-{
-    emu::res::DialogControl c;
-    c.className = cls;
-    c.text = text;
-    c.id = id;
-    c.style = WS_CHILD | WS_VISIBLE | style;
-    c.x = x;
-    c.y = y;
-    c.cx = cx;
-    c.cy = cy;
-    return c;
-}
-
 emu::res::DialogTemplate SelectWindowTemplate()
 {
     emu::res::DialogTemplate t;
@@ -36,9 +21,10 @@ emu::res::DialogTemplate SelectWindowTemplate()
     t.cx = 168;
     t.cy = 76;
     t.controls = {
-        Item("ListBox", "", kWindowList, LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP | WS_GROUP, 6, 6, 112, 64),
-        Item("Button", "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 124, 6, 38, 14),
-        Item("Button", "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 124, 24, 38, 14),
+        TemplateControl("ListBox", "", kWindowList, LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP | WS_GROUP, 6, 6,
+                        112, 64),
+        TemplateControl("Button", "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 124, 6, 38, 14),
+        TemplateControl("Button", "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 124, 24, 38, 14),
     };
     return t;
 }
