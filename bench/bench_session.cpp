@@ -36,10 +36,12 @@ std::string SessionScript()
     return text;
 }
 
-void BM_ScriptedSession(benchmark::State& state)
+// Runs the script as a session of Tarvel, headless, once for each iteration, and reports the
+// time per action; a session that does not run to its end is an error.
+void RunSessions(benchmark::State& state, const std::string& text, int actions)
 {
     emu::script::ParseError error;
-    std::optional<emu::script::Script> script = emu::script::ParseScript("session", SessionScript(), error);
+    std::optional<emu::script::Script> script = emu::script::ParseScript("session", text, error);
     if (!script) {
         state.SkipWithError(error.Message().c_str());
         return;
@@ -61,10 +63,12 @@ void BM_ScriptedSession(benchmark::State& state)
             return;
         }
     }
-    state.counters["actions"] = kActions;
+    state.counters["actions"] = actions;
     state.counters["time_per_action"] =
-        benchmark::Counter(kActions, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+        benchmark::Counter(actions, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
+
+void BM_ScriptedSession(benchmark::State& state) { RunSessions(state, SessionScript(), kActions); }
 BENCHMARK(BM_ScriptedSession)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The Allocate action alone, through its dialog: in each of 20 heap windows 24 blocks one after
@@ -80,27 +84,7 @@ void BM_AllocateAction(benchmark::State& state)
         for (int i = 0; i < kBlocks; ++i) text += "menu Action > Allocate...\ntype 64\nbutton OK\n";
         text += "key ctrl+f4\n";
     }
-    emu::script::ParseError error;
-    std::optional<emu::script::Script> script = emu::script::ParseScript("allocate", text, error);
-    if (!script) {
-        state.SkipWithError(error.Message().c_str());
-        return;
-    }
-    for (auto _ : state) {
-        emu::Boot();
-        emu::SetDebugSink([](const std::string&) {});
-        emu::StartHeadlessScreen(640, 480);
-        HINSTANCE instance = emu::CreateInstance(emu::ProgramModuleDefinition());
-        emu::AttachResources(instance, emu::ProgramResources());
-        emu::script::Runner runner(*script, [](const std::string&) {});
-        emu::SetIdleHandler([&] { return runner.Idle(); });
-        emu::RunAsTask(instance, [&] { return WinMain(instance, 0, 0, SW_SHOWNORMAL); });
-        emu::SetIdleHandler(nullptr);
-        emu::DetachResources(instance);
-        emu::Shutdown();
-    }
-    state.counters["time_per_action"] =
-        benchmark::Counter(kRounds * kBlocks, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    RunSessions(state, text, kRounds * kBlocks);
 }
 BENCHMARK(BM_AllocateAction)->Unit(benchmark::kMillisecond)->Iterations(3);
 
