@@ -163,11 +163,16 @@ public:
     const std::vector<FreeBlock>& freeBlocks() const { return free_; }
     std::vector<FreeBlock> takeFreeBlocks() { return std::move(free_); }
     void setFreeBlocks(std::vector<FreeBlock> blocks) { free_ = std::move(blocks); }
-    // The lowest free block of at least `need` bytes, 0 if none.
-    WORD lowestFit(DWORD need) const
+    // The lowest free block of at least `need` bytes, 0 if none. Where it lies in the list is kept
+    // as a hint: the block found is most often the next one changed.
+    WORD lowestFit(DWORD need)
     {
-        for (const FreeBlock& b : free_)
-            if (b.size >= need) return b.arena;
+        for (size_t i = 0; i < free_.size(); ++i) {
+            if (free_[i].size >= need) {
+                hint_ = i;
+                return free_[i].arena;
+            }
+        }
         return 0;
     }
     DWORD largestFree() const;
@@ -207,6 +212,8 @@ private:
             markPastEnd(offset, bits);
     }
     void markPastEnd(DWORD offset, uint8_t bits);
+    // The first free block at or after `arena`.
+    std::vector<FreeBlock>::iterator findFree(WORD arena);
     void unmark(DWORD offset, uint8_t bits)
     {
         if (offset / 4 < slots_.size()) slots_[offset / 4] &= static_cast<uint8_t>(~bits);
@@ -217,6 +224,7 @@ private:
     WORD last_ = 0;
     std::vector<uint8_t> slots_;
     std::vector<FreeBlock> free_;
+    size_t hint_ = 0;  // where a free block was last found in free_
     DWORD discardable_ = 0;
 };
 

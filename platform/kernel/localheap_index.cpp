@@ -82,24 +82,27 @@ DWORD HeapIndex::largestFree() const
     return largest;
 }
 
-// The first free block at or after `arena`. Without branches on the comparisons: free blocks lie
-// in no order a branch predictor could learn.
-static std::vector<HeapIndex::FreeBlock>::iterator FindFree(std::vector<HeapIndex::FreeBlock>& blocks, WORD arena)
+// The first free block at or after `arena`: the hint when it names it, else a binary search
+// without branches on the comparisons (free blocks lie in no order a branch predictor learns).
+std::vector<HeapIndex::FreeBlock>::iterator HeapIndex::findFree(WORD arena)
 {
-    size_t n = blocks.size();
-    if (n == 0) return blocks.end();
-    const HeapIndex::FreeBlock* base = blocks.data();
+    if (hint_ < free_.size() && free_[hint_].arena == arena) return free_.begin() + static_cast<std::ptrdiff_t>(hint_);
+    size_t n = free_.size();
+    if (n == 0) return free_.end();
+    const FreeBlock* base = free_.data();
     while (n > 1) {
         size_t half = n / 2;
         base += static_cast<size_t>(base[half - 1].arena < arena) * half;
         n -= half;
     }
-    return blocks.begin() + (base - blocks.data()) + (base->arena < arena);
+    auto it = free_.begin() + (base - free_.data()) + (base->arena < arena);
+    hint_ = static_cast<size_t>(it - free_.begin());
+    return it;
 }
 
 void HeapIndex::addFree(WORD arena, DWORD size)
 {
-    auto it = FindFree(free_, arena);
+    auto it = findFree(arena);
     if (it != free_.end() && it->arena == arena)
         it->size = static_cast<WORD>(size);
     else
@@ -108,19 +111,19 @@ void HeapIndex::addFree(WORD arena, DWORD size)
 
 void HeapIndex::removeFree(WORD arena)
 {
-    auto it = FindFree(free_, arena);
+    auto it = findFree(arena);
     if (it != free_.end() && it->arena == arena) free_.erase(it);
 }
 
 void HeapIndex::resizeFree(WORD arena, DWORD size)
 {
-    auto it = FindFree(free_, arena);
+    auto it = findFree(arena);
     if (it != free_.end() && it->arena == arena) it->size = static_cast<WORD>(size);
 }
 
 void HeapIndex::replaceFree(WORD old, WORD arena, DWORD size)
 {
-    auto it = FindFree(free_, old);
+    auto it = findFree(old);
     if (it != free_.end() && it->arena == old)
         *it = {arena, static_cast<WORD>(size)};
     else
@@ -129,7 +132,7 @@ void HeapIndex::replaceFree(WORD old, WORD arena, DWORD size)
 
 void HeapIndex::mergeFree(WORD arena, WORD absorbed, DWORD size)
 {
-    auto it = FindFree(free_, arena);
+    auto it = findFree(arena);
     if (it == free_.end() || it->arena != arena) return;
     it->size = static_cast<WORD>(size);
     if (it + 1 != free_.end() && (it + 1)->arena == absorbed) free_.erase(it + 1);
