@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/display/framebuffer.h"
+#include "platform/display/frontend.h"
 #include "platform/display/input.h"
 
 namespace emu::display {
@@ -18,13 +19,6 @@ namespace emu::display {
 struct DesktopOptions {
     std::string title = "Tarvel";
     int scale = 0;  // 0: the largest whole number at which the screen fits the host's desktop
-};
-
-// A picture for the host windows' icon: 0xAARRGGBB pixels, row by row.
-struct HostIcon {
-    int width = 0;
-    int height = 0;
-    std::vector<uint32_t> pixels;
 };
 
 // The platform's virtual-key code of an SDL key code; 0 for keys it has none for.

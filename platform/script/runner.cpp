@@ -98,17 +98,19 @@ Runner::Runner(Script script, std::function<void(const std::string&)> out)
 {
 }
 
-void Runner::RecordDebugText(const std::string& text)
+void DebugLines::record(const std::string& text)
 {
     for (char c : text) {
         if (c == '\n') {
-            debugLines_.push_back(partialLine_);
-            partialLine_.clear();
+            lines_.push_back(partial_);
+            partial_.clear();
         } else if (c != '\r') {
-            partialLine_.push_back(c);
+            partial_.push_back(c);
         }
     }
 }
+
+void Runner::RecordDebugText(const std::string& text) { debugLines_.record(text); }
 
 void Runner::Fail(Outcome why, const Command& c, const std::string& message)
 {
@@ -336,11 +338,11 @@ bool Runner::Step(const Command& c)
         }
         return true;
     case Op::Dump:
-        out_(DumpState(debugLines_, debugLinesDumped_));
-        debugLinesDumped_ = debugLines_.size();
+        out_(DumpState(debugLines_.lines(), debugLinesDumped_));
+        debugLinesDumped_ = debugLines_.lines().size();
         return true;
     case Op::Expect: {
-        std::string state = DumpState(debugLines_);
+        std::string state = DumpState(debugLines_.lines());
         if (state.find(c.text) == std::string::npos) {
             Fail(Outcome::ExpectFailed, c, "expected \"" + c.text + "\", but the state was:\n" + state);
             return false;
@@ -348,7 +350,7 @@ bool Runner::Step(const Command& c)
         return true;
     }
     case Op::ExpectLine: {
-        std::string state = DumpState(debugLines_);
+        std::string state = DumpState(debugLines_.lines());
         if (!HasLine(state, c.text)) {
             Fail(Outcome::ExpectFailed, c, "expected the line \"" + c.text + "\", but the state was:\n" + state);
             return false;
@@ -356,7 +358,7 @@ bool Runner::Step(const Command& c)
         return true;
     }
     case Op::ExpectNot: {
-        std::string state = DumpState(debugLines_);
+        std::string state = DumpState(debugLines_.lines());
         if (state.find(c.text) != std::string::npos) {
             Fail(Outcome::ExpectFailed, c, "did not expect \"" + c.text + "\", but the state was:\n" + state);
             return false;

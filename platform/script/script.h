@@ -75,6 +75,18 @@ constexpr size_t kMaxScriptBytes = 16 * 1024 * 1024;
 // before `firstDebugLine` are left out, counted on a line "earlier: N lines".
 std::string DumpState(const std::vector<std::string>& debugLines, size_t firstDebugLine = 0);
 
+// The debug terminal's text cut into the lines a dump shows (line breaks "\r\n" or "\n"; a
+// line still being written is not one yet).
+class DebugLines {
+public:
+    void record(const std::string& text);
+    const std::vector<std::string>& lines() const { return lines_; }
+
+private:
+    std::vector<std::string> lines_;
+    std::string partial_;
+};
+
 enum class Outcome { Running, Finished, ExpectFailed, StepFailed };
 
 class Runner {
@@ -110,9 +122,8 @@ private:
     size_t next_ = 0;
     std::vector<std::function<bool()>> pending_;  // steps of the current command, run one per idle
     const Command* current_ = nullptr;
-    std::vector<std::string> debugLines_;
+    DebugLines debugLines_;
     size_t debugLinesDumped_ = 0;  // a dump shows the debug lines after those of the dump before
-    std::string partialLine_;
     Outcome outcome_ = Outcome::Running;
     std::string failure_;
     int closing_ = -1;  // idle rounds spent closing the program at the end

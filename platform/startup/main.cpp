@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/display/desktop.h"
 #include "platform/display/framebuffer.h"
+#include "platform/display/frontend.h"
 #include "platform/display/headless.h"
 #include "platform/gdi/icon.h"
 #include "platform/gdi/mono_screen.h"
@@ -91,21 +91,15 @@ std::string SessionEnd(const emu::startup::Options& options, const emu::script::
     return how + "the program exited with exit code " + std::to_string(exitCode) + ".";
 }
 
-// The desktop window shows what changed before the system sleeps waiting for input.
-class PresentingInput final : public emu::display::InputSource {
-public:
-    explicit PresentingInput(emu::display::DesktopWindow& desktop) : desktop_(desktop) {}
-    bool next(emu::display::InputEvent& event, bool wait) override
-    {
-        if (wait) {
-            desktop_.present();
-        }
-        return desktop_.next(event, wait);
+// The monochrome display is a screen of its own beside the desktop.
+void OpenMonoScreen(emu::display::FrontEnd& frontEnd, const std::string& program)
+{
+    std::string error;
+    if (!frontEnd.openSecondScreen("Monochrome display", emu::gdi::MonoScreenWidth(), emu::gdi::MonoScreenHeight(),
+                                   emu::gdi::MonoScreenRefresher(), error)) {
+        std::fprintf(stderr, "%s: cannot open the monochrome screen: %s\n", program.c_str(), error.c_str());
     }
-
-private:
-    emu::display::DesktopWindow& desktop_;
-};
+}
 
 // The program's icon (its first icon resource, as a shell shows it) for the host windows.
 emu::display::HostIcon ProgramIcon()
@@ -228,42 +222,59 @@ int main(int argc, char** argv)
         });
     }
     emu::display::QueuedInput noInput;
-    std::unique_ptr<emu::display::DesktopWindow> desktop;
-    std::unique_ptr<PresentingInput> desktopInput;
+    std::unique_ptr<emu::display::FrontEnd> frontEnd;
     if (options.headless) {
         emu::display::StartHeadless(noInput, options.screenWidth, options.screenHeight);
+        if (runner && emu::display::FrontEndShowsScriptedSessions()) {
+            // The page shows a scripted session as it runs; the script stays its only input.
+            std::string error;
+            frontEnd = emu::display::OpenFrontEnd(emu::display::FrontEndOptions{.input = false}, error);
+            if (frontEnd) {
+                OpenMonoScreen(*frontEnd, program);
+                emu::display::SetInputSource(frontEnd.get());
+            }
+        }
     } else {
         emu::display::InitScreen(options.screenWidth, options.screenHeight);
         emu::display::UseVirtualClock(false);
         std::string error;
-        // Only displays a person can see: without one SDL would fall back to its off-screen
-        // driver, and the program would wait for input that can never come. A driver the user
-        // names in SDL_VIDEODRIVER is taken as it is.
-        setenv("SDL_VIDEODRIVER", "x11,wayland,kmsdrm", 0);
-        emu::display::DesktopOptions desktopOptions;
-        desktopOptions.scale = options.scale;
-        desktop = emu::display::DesktopWindow::Open(desktopOptions, error);
-        if (!desktop) {
+        frontEnd = emu::display::OpenFrontEnd(emu::display::FrontEndOptions{.scale = options.scale}, error);
+        if (!frontEnd) {
             std::fprintf(stderr, "%s: cannot open the display: %s\n(use --headless to run without one)\n",
                          program.c_str(), error.empty() ? "no reason given" : error.c_str());
             emu::Shutdown();
             return kNoDisplayExitCode;
         }
-        // The monochrome display is a screen of its own beside the desktop.
-        std::string monoError;
-        if (!desktop->openSecondScreen("Monochrome display", emu::gdi::MonoScreenWidth(), emu::gdi::MonoScreenHeight(),
-                                       emu::gdi::MonoScreenRefresher(), monoError)) {
-            std::fprintf(stderr, "%s: cannot open the monochrome screen: %s\n", program.c_str(), monoError.c_str());
-        }
-        desktop->setIcon(ProgramIcon());
+        OpenMonoScreen(*frontEnd, program);
+        frontEnd->setIcon(ProgramIcon());
         // Keys of the host's window, taken on the desktop before any program sees them.
-        emu::display::DesktopWindow* window = desktop.get();
+        emu::display::FrontEnd* window = frontEnd.get();
         emu::user::AddDesktopHotKey(VK_RETURN, false, true, false, [window] { window->requestFullScreenToggle(); });
         emu::user::AddDesktopHotKey(VK_F12, false, false, false, [window] { window->requestSecondScreen(); });
-        desktopInput = std::make_unique<PresentingInput>(*desktop);
-        emu::display::SetInputSource(desktopInput.get());
-        if (options.debugFile.empty() && !options.debugPty) {
+        emu::display::SetInputSource(frontEnd.get());
+        if (options.debugFile.empty() && !options.debugPty && !frontEnd->debugTerminal()) {
             ChooseDebugTerminal(std::filesystem::path(program).filename().string());
+        }
+    }
+    // A front end of its own for the debug terminal (the page's pane) takes its text, unless the
+    // command line sent it elsewhere; one that offers the state dump gets it with the debug lines.
+    emu::script::DebugLines debugLines;
+    if (frontEnd) {
+        if (auto terminal = frontEnd->debugTerminal(); terminal && options.debugFile.empty() && !options.debugPty) {
+            if (runner) {
+                // A scripted session's output stays what the command line gives, debug lines and
+                // all; the pane shows them as well.
+                emu::SetDebugSink([terminal](const std::string& text) {
+                    std::fwrite(text.data(), 1, text.size(), stdout);
+                    std::fflush(stdout);
+                    terminal(text);
+                });
+            } else {
+                emu::SetDebugSink(std::move(terminal));
+            }
+        }
+        if (!runner && frontEnd->offerStateDump([&debugLines]() { return emu::script::DumpState(debugLines.lines()); })) {
+            emu::SetDebugTap([&debugLines](const std::string& text) { debugLines.record(text); });
         }
     }
 
@@ -302,20 +313,19 @@ int main(int argc, char** argv)
     // The others go on; this thread stays the system's input thread until the last one ends.
     emu::RunUntilTaskThreadsEnd();
     const int result = emu::startup::LastInstanceResult();
-    if (desktop) {
-        desktop->present();
+    if (frontEnd) {
+        frontEnd->present();
     }
     emu::display::SetInputSource(nullptr);
-    desktopInput.reset();
-    desktop.reset();
+    frontEnd.reset();
     int exitCode = result == emu::kFaultedTaskExitCode ? kFaultExitCode : result;
     if (recorder) {
         recorder->Finish(SessionEnd(options, runner.get(), exitCode));
         emu::user::SetSessionObserver(nullptr);
     }
+    emu::SetDebugTap(nullptr);
     if (runner) {
         emu::SetIdleHandler(nullptr);
-        emu::SetDebugTap(nullptr);
         exitCode = ScriptExitCode(*runner, exitCode);
     }
     emu::Shutdown();
