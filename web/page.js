@@ -247,6 +247,7 @@
 
   const stateWaiters = [];
   function askState() {
+    if (!running) return Promise.reject(new Error('Tarvel is not running'));
     const answer = new Promise((resolve) => stateWaiters.push(resolve));
     call('tarvel_want_state');
     return answer;
@@ -260,7 +261,7 @@
     acceptMouse();
     acceptDroppedScripts();
     window.addEventListener('resize', fitScale);
-    $('dumpbutton').addEventListener('click', () => askState());
+    $('dumpbutton').addEventListener('click', () => askState().catch(() => {}));
 
     let script = null;
     try {

@@ -34,6 +34,16 @@ bool g_visible = true;
 
 const CursorImage& ArrowCursor() { return kArrow; }
 
+std::vector<uint32_t> ArrowCursorPixels() {
+    std::vector<uint32_t> pixels(static_cast<size_t>(kArrow.width * kArrow.height), 0);
+    for (int y = 0; y < kArrow.height; ++y)
+        for (int x = 0; x < kArrow.width; ++x) {
+            const char c = kArrow.rows[y][static_cast<size_t>(x)];
+            pixels[static_cast<size_t>(y * kArrow.width + x)] = c == 'X' ? 0xFF000000u : c == '.' ? 0xFFFFFFFFu : 0;
+        }
+    return pixels;
+}
+
 CursorPoint CursorPosition() { return g_position; }
 void SetCursorPosition(int x, int y) { g_position = {x, y}; }
 bool CursorVisible() { return g_visible; }

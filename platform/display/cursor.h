@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "platform/display/framebuffer.h"
 
@@ -19,6 +20,9 @@ struct CursorImage {
 };
 
 const CursorImage& ArrowCursor();
+// The arrow's pixels row by row with alpha: 0xFF000000 black, 0xFFFFFFFF white, 0 transparent
+// (the same bytes whether a display reads them as ARGB or as RGBA words).
+std::vector<uint32_t> ArrowCursorPixels();
 
 struct CursorPoint {
     int x = 0;

@@ -203,12 +203,7 @@ std::unique_ptr<DesktopWindow> DesktopWindow::Open(const DesktopOptions& options
     impl->cursor = SDL_CreateTexture(impl->main.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
                                      arrow.width, arrow.height);
     if (impl->cursor) {
-        std::vector<uint32_t> pixels(static_cast<size_t>(arrow.width * arrow.height), 0);
-        for (int y = 0; y < arrow.height; ++y)
-            for (int x = 0; x < arrow.width; ++x) {
-                const char c = arrow.rows[y][static_cast<size_t>(x)];
-                pixels[static_cast<size_t>(y * arrow.width + x)] = c == 'X' ? 0xFF000000u : c == '.' ? 0xFFFFFFFFu : 0;
-            }
+        const std::vector<uint32_t> pixels = ArrowCursorPixels();
         SDL_UpdateTexture(impl->cursor, nullptr, pixels.data(), arrow.width * 4);
         SDL_SetTextureBlendMode(impl->cursor, SDL_BLENDMODE_BLEND);
     }

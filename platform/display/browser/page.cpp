@@ -222,13 +222,7 @@ public:
             link.cursorMoved = true;
         }
         const CursorImage& arrow = ArrowCursor();
-        std::vector<uint32_t> pixels(static_cast<size_t>(arrow.width) * arrow.height, 0);
-        for (int y = 0; y < arrow.height; ++y) {
-            for (int x = 0; x < arrow.width; ++x) {
-                const char c = arrow.rows[y][static_cast<size_t>(x)];
-                pixels[static_cast<size_t>(y) * arrow.width + x] = c == 'X' ? 0xFF000000u : c == '.' ? 0xFFFFFFFFu : 0;
-            }
-        }
+        const std::vector<uint32_t> pixels = ArrowCursorPixels();
         MAIN_THREAD_EM_ASM(
             {
                 var cursor = new ImageData(new Uint8ClampedArray(new Uint8Array(wasmMemory.buffer, $2, $3 * $4 * 4)), $3, $4);
