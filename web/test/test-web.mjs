@@ -1,0 +1,301 @@
+// Tarvel's page in a real browser: headless Chromium, driven through puppeteer-core, against the
+// page that scripts/web build wrote. The program built for this machine (TARVEL_PROGRAM) gives
+// the reference: the same session run headless must dump the same state and draw the same pixels.
+//
+//   node web/test/test-web.mjs     (scripts/test-web builds everything and runs this)
+import { execFileSync, spawn } from 'node:child_process';
+import { mkdtempSync, readFileSync, readdirSync, rmSync, existsSync, statSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import puppeteer from 'puppeteer-core';
+
+const root = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
+const pageDir = join(root, 'build/web');
+const program = process.env.TARVEL_PROGRAM || join(root, 'build/default/app/tarvel');
+const scriptsDir = join(root, 'tests/scripts');
+const work = mkdtempSync(join(tmpdir(), 'tarvel-web-'));
+
+// ---- The native program: what the headless runner makes of a script ----------------------
+
+function runNative(lines) {
+  const file = join(work, `native-${Math.random().toString(36).slice(2)}.script`);
+  execFileSync('sh', ['-c', 'cat > "$0"', file], { input: lines.join('\n') + '\n' });
+  return execFileSync(program, ['--script', file], { cwd: work, encoding: 'utf8' });
+}
+// The state of the last `dump` of a native run.
+const nativeState = (lines) => {
+  const out = runNative([...lines, 'dump']);
+  const start = out.lastIndexOf('== windows');
+  return out.slice(start, out.indexOf('== end\n', start) + '== end\n'.length);
+};
+
+// ---- The browser and the server --------------------------------------------------------------
+
+function findChromium() {
+  if (process.env.TARVEL_CHROMIUM) return process.env.TARVEL_CHROMIUM;
+  for (const dir of (process.env.PATH || '').split(':')) {
+    for (const name of ['chromium', 'chromium-browser']) {
+      if (dir && existsSync(join(dir, name))) return join(dir, name);
+    }
+  }
+  throw new Error('no chromium on PATH (set TARVEL_CHROMIUM)');
+}
+
+function startServer() {
+  return new Promise((resolvePort, reject) => {
+    const server = spawn('python3', [join(root, 'web/serve.py'), pageDir, '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
+    server.stdout.setEncoding('utf8');
+    server.stdout.on('data', (text) => {
+      const port = /localhost:(\d+)/.exec(text);
+      if (port) resolvePort({ server, url: `http://localhost:${port[1]}/` });
+    });
+    server.on('exit', (code) => reject(new Error(`the server ended (${code})`)));
+  });
+}
+
+async function launch() {
+  const args = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync', `--user-data-dir=${join(work, 'profile')}`];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  return puppeteer.launch({ executablePath: findChromium(), headless: true, args,
+    defaultViewport: { width: 1400, height: 1100 } });
+}
+
+// ---- Helpers on a page ------------------------------------------------------------------------
+
+const settle = (page) => page.evaluate(() => window.tarvel.state());
+
+async function open(browser, url) {
+  const page = await browser.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  page.errors = errors;
+  await page.goto(url);
+  await page.waitForFunction(() => window.tarvel && window.tarvel.firstFrame !== null, { timeout: 20000 });
+  return page;
+}
+
+// A point of the emulated screen, in the page's pixels.
+async function screenPoint(page, x, y) {
+  const box = await (await page.$('#screen')).boundingBox();
+  const scale = await page.evaluate(() => window.tarvel.scale);
+  return [box.x + x * scale + scale / 2, box.y + y * scale + scale / 2];
+}
+async function click(page, x, y) {
+  const [px, py] = await screenPoint(page, x, y);
+  await page.mouse.click(px, py);
+}
+async function keys(page, ...combos) {
+  for (const combo of combos) {
+    const parts = combo.split('+');
+    for (const k of parts) await page.keyboard.down(k);
+    for (const k of parts.reverse()) await page.keyboard.up(k);
+  }
+}
+
+// The screen canvas as the page shows it, decoded, and a PNG file, decoded, both in the page.
+async function shownAndReference(page, pngPath) {
+  await page.evaluate(() => { document.getElementById('cursor').style.visibility = 'hidden'; });
+  const shot = await (await page.$('#screen')).screenshot({ encoding: 'base64' });
+  await page.evaluate(() => { document.getElementById('cursor').style.visibility = ''; });
+  const reference = readFileSync(pngPath).toString('base64');
+  return page.evaluate(async (shotB64, refB64) => {
+    const decode = async (b64) => {
+      const bytes = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
+      const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
+      const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+      const context = canvas.getContext('2d');
+      context.drawImage(bitmap, 0, 0);
+      return { width: bitmap.width, height: bitmap.height, data: Array.from(context.getImageData(0, 0, bitmap.width, bitmap.height).data) };
+    };
+    return { shown: await decode(shotB64), reference: await decode(refB64), scale: window.tarvel.scale };
+  }, shot, reference);
+}
+
+// ---- The tests --------------------------------------------------------------------------------
+
+const tests = [];
+const test = (name, body) => tests.push({ name, body });
+const assert = (condition, message) => { if (!condition) throw new Error(message); };
+const assertEqual = (actual, expected, what) => {
+  if (actual === expected) return;
+  const a = actual.split('\n'), e = expected.split('\n');
+  const line = a.findIndex((l, i) => l !== e[i]);
+  throw new Error(`${what} differs at line ${line + 1}:\n  page:     ${JSON.stringify(a[line])}\n  headless: ${JSON.stringify(e[line])}`);
+};
+
+test('the page, its code and its data stay under 6 MB', async () => {
+  const bytes = readdirSync(pageDir).reduce((sum, f) => sum + statSync(join(pageDir, f)).size, 0);
+  assert(bytes < 6 * 1024 * 1024, `build/web holds ${bytes} bytes`);
+  return `${Math.round(bytes / 1024)} KB`;
+});
+
+test('the first frame comes within a second, and the page shows what the headless runner draws', async ({ browser, url }) => {
+  const page = await open(browser, url);
+  const firstFrame = await page.evaluate(() => window.tarvel.firstFrame);
+  assert(firstFrame < 1000, `first frame ${Math.round(firstFrame)} ms after the page began to load`);
+  const state = await settle(page);
+  assert(state.includes('window "Tarvel V 1.0" at 0,0 size 480x360 active'), 'the frame is not up:\n' + state);
+  assertEqual(state, nativeState([]), 'the state at start');
+  const detail = `first frame at ${Math.round(firstFrame)} ms`;
+
+  const png = join(work, 'start.png');
+  runNative([`screenshot ${png}`]);
+  const { shown, reference, scale } = await shownAndReference(page, png);
+  assert(shown.width === reference.width * scale && shown.height === reference.height * scale,
+    `the canvas shows ${shown.width}x${shown.height}, not ${reference.width}x${reference.height} at scale ${scale}`);
+  let differing = 0;
+  for (let y = 0; y < shown.height; ++y) {
+    for (let x = 0; x < shown.width; ++x) {
+      const s = (y * shown.width + x) * 4;
+      const r = (Math.floor(y / scale) * reference.width + Math.floor(x / scale)) * 4;
+      if (shown.data[s] !== reference.data[r] || shown.data[s + 1] !== reference.data[r + 1] || shown.data[s + 2] !== reference.data[r + 2]) ++differing;
+    }
+  }
+  assert(differing === 0, `${differing} of the page's pixels differ from the headless screenshot`);
+  await page.close();
+  return detail;
+});
+
+test('New Heap by mouse and Allocate by keyboard give the headless runner\'s state', async ({ browser, url }) => {
+  const page = await open(browser, url);
+  await settle(page);
+  await click(page, 29, 34);  // "Heap" on the frame's menu bar
+  let state = await settle(page);
+  assert(state.includes('bar entry "Heap"\n  open popup: New Heap'), 'the Heap menu did not open:\n' + state);
+  await click(page, 40, 52);  // its first entry, New Heap
+  state = await settle(page);
+  assert(state.includes('dialog "Initial Heap Size"'), 'New Heap did not ask for the size:\n' + state);
+  await page.keyboard.type('8');
+  await keys(page, 'Enter', 'Alt+a', 'a');
+  state = await settle(page);
+  assert(state.includes('dialog "Alloc'), 'Allocate did not open its dialog:\n' + state);
+  await page.keyboard.type('100');
+  await keys(page, 'Enter');
+  state = await settle(page);
+  assertEqual(state, nativeState(['menu Heap > New Heap', 'type 8', 'key enter', 'key alt+a', 'key a', 'type 100', 'key enter']),
+    'the state after New Heap and Allocate');
+  assert(page.errors.length === 0, page.errors.join('\n'));
+  await page.close();
+});
+
+test('the FarLocal and ListMgr tests show their output', async ({ browser, url }) => {
+  let page = await open(browser, url);
+  await settle(page);
+  await keys(page, 'Alt+h', 'f');
+  let state = await settle(page);
+  assert(state.includes('dialog "'), 'the FarLocal Test asked for nothing:\n' + state);
+  await page.keyboard.type('16000');
+  await keys(page, 'Enter');
+  state = await settle(page);
+  const mono = state.slice(state.indexOf('== mono\n') + 8, state.indexOf('== heaps'));
+  assert(/[0-9A-F]{4}:[0-9A-F]{4}/.test(mono), 'the monochrome screen shows no far pointer:\n' + mono);
+  const lit = await page.evaluate(() => {
+    const mono = document.getElementById('mono');
+    const data = mono.getContext('2d').getImageData(0, 0, mono.width, mono.height).data;
+    let n = 0;
+    for (let i = 0; i < data.length; i += 4) if (data[i + 1] > 64) ++n;
+    return n;
+  });
+  assert(lit > 100, `the monochrome canvas shows ${lit} lit pixels`);
+  await page.close();
+
+  // In a fresh session: the FarLocal Test leaves the far local heap exhausted.
+  page = await open(browser, url);
+  await settle(page);
+  await keys(page, 'Alt+h', 'l');
+  state = await settle(page);
+  assert(state.includes('"Sort Results"'), 'the ListMgr Test showed no Sort Results:\n' + state);
+  const debug = await page.$eval('#debug', (e) => e.textContent);
+  const dumped = state.slice(state.indexOf('== debug\n') + 9, state.indexOf('== end')).replace(/^  /gm, '');
+  assert(/Node +Previous +Next/.test(debug), 'the debug pane holds no list dump:\n' + debug);
+  assertEqual(debug, dumped, 'the debug pane');
+  await page.close();
+});
+
+test('the heap walker and another instance open from the page\'s key buttons, and the page rests', async ({ browser, url }) => {
+  const page = await open(browser, url);
+  await settle(page);
+  const button = async (label) => {
+    const handle = await page.evaluateHandle((text) => [...document.querySelectorAll('#keybuttons button')]
+      .find((b) => b.textContent.startsWith(text)), label);
+    await handle.click();
+  };
+  await button('Ctrl+Alt+N');
+  let state = await settle(page);
+  assert((state.match(/window "Tarvel V 1.0"/g) || []).length === 2, 'no second instance:\n' + state);
+  await button('F11');
+  state = await settle(page);
+  assert(/window "Heap ?Walker/i.test(state), 'the heap walker did not open:\n' + state);
+
+  // At rest the program asks for input once and sleeps: nothing wakes it while nothing happens.
+  const before = await page.evaluate(() => window.tarvel.inputAsks());
+  await new Promise((r) => setTimeout(r, 500));
+  const after = await page.evaluate(() => window.tarvel.inputAsks());
+  assert(after === before, `the resting program asked for input ${after - before} times in half a second`);
+  await page.close();
+});
+
+// Every session of tests/scripts that has its expected output runs in the page as it runs headless.
+const sessions = readdirSync(scriptsDir).filter((f) => f.endsWith('.script') && existsSync(join(scriptsDir, f.replace(/\.script$/, '.out'))))
+  .filter((f) => !/^\s*(screenshot|monoshot)\b/m.test(readFileSync(join(scriptsDir, f), 'utf8')));
+test(`scripted sessions in the address give the headless runner's dump (${sessions.length} scripts)`, async ({ browser, url }) => {
+  assert(sessions.length > 0, 'no scripts with expected output in tests/scripts');
+  for (const file of sessions) {
+    const text = readFileSync(join(scriptsDir, file), 'utf8');
+    const expectedExit = Number((/^# exit: (\d+)/.exec(text) || [0, 0])[1]);
+    const page = await browser.newPage();
+    await page.goto(url + '?script=' + encodeURIComponent(text.endsWith('\n') ? text : text + '\n'));
+    await page.waitForFunction(() => window.tarvel && window.tarvel.exitCode !== null, { timeout: 60000 });
+    const [exitCode, dump] = await page.evaluate(() => [window.tarvel.exitCode, window.tarvel.output]);
+    assert(exitCode === expectedExit, `${file}: exit code ${exitCode}, not ${expectedExit}\n${dump}`);
+    assertEqual(dump, readFileSync(join(scriptsDir, file.replace(/\.script$/, '.out')), 'utf8'), file);
+    await page.close();
+  }
+});
+
+test('a script from a URL runs, and its dump is offered for download', async ({ browser, url }) => {
+  const page = await browser.newPage();
+  await page.setRequestInterception(true);
+  page.on('request', (request) => {
+    if (request.url().endsWith('/sessions/heap.script')) {
+      request.respond({ status: 200, contentType: 'text/plain', headers: { 'Cross-Origin-Resource-Policy': 'same-origin' },
+        body: 'menu Heap > New Heap\nbutton OK\ndump\n' });
+    } else {
+      request.continue();
+    }
+  });
+  await page.goto(url + '?script=sessions/heap.script');
+  await page.waitForFunction(() => window.tarvel && window.tarvel.exitCode !== null, { timeout: 20000 });
+  const [exitCode, dump, download] = await page.evaluate(() => [window.tarvel.exitCode,
+    window.tarvel.output, document.getElementById('download').download]);
+  assert(exitCode === 0, `exit code ${exitCode}\n${dump}`);
+  assertEqual(dump, runNative(['menu Heap > New Heap', 'button OK', 'dump']), 'the dump of heap.script');
+  assert(download === 'heap.out', `the download is called ${download}`);
+  await page.close();
+});
+
+// ---- Run ----------------------------------------------------------------------------------------
+
+let failed = 0;
+const { server, url } = await startServer();
+const browser = await launch();
+try {
+  for (const { name, body } of tests) {
+    const started = Date.now();
+    try {
+      const detail = await body({ browser, url });
+      console.log(`ok    ${name} (${detail ? detail + ', ' : ''}${Date.now() - started} ms)`);
+    } catch (error) {
+      ++failed;
+      console.log(`FAIL  ${name}\n      ${String(error.stack || error).replace(/\n/g, '\n      ')}`);
+    }
+  }
+} finally {
+  await browser.close();
+  server.kill();
+  rmSync(work, { recursive: true, force: true });
+}
+console.log(failed === 0 ? `all ${tests.length} tests passed` : `${failed} of ${tests.length} tests failed`);
+process.exit(failed === 0 ? 0 : 1);
