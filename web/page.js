@@ -64,6 +64,7 @@
   let arrow = null;  // { canvas, hotX, hotY }
   let scale = 1;
   let firstFrame = null;
+  const pictures = [];  // names of the pictures offered, in order
 
   // The largest whole number at which the desktop fits the page's window (crisp pixels).
   function fitScale() {
@@ -112,6 +113,22 @@
       if (visible && arrow) cursorContext.drawImage(arrow.canvas, x - arrow.hotX, y - arrow.hotY);
     },
     debugText(text) { appendText($('debug'), text.replace(/\r\n/g, '\n')); },
+    // A picture a script wrote (screenshot, monoshot): offered for download under its name.
+    picture(name, image) {
+      const canvas = document.createElement('canvas');
+      canvas.width = image.width;
+      canvas.height = image.height;
+      canvas.getContext('2d').putImageData(image, 0, 0);
+      canvas.toBlob((blob) => {
+        const link = document.createElement('a');
+        link.href = URL.createObjectURL(blob);
+        link.download = name;
+        link.textContent = name;
+        $('pictures').append(' ', link);
+        pictures.push(name);
+      }, 'image/png');
+      return true;
+    },
     stateDump(text) {
       $('dump').textContent = text;
       offerDownload(text, 'state.txt');
@@ -306,6 +323,7 @@
     window.tarvel = {
       exitCode: null,
       get output() { return output; },
+      pictures,
       get firstFrame() { return firstFrame; },
       get running() { return running; },
       state: askState,

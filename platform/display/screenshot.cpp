@@ -6,7 +6,6 @@
 #include <memory>
 #include <vector>
 
-#include "platform/display/cursor.h"
 
 namespace emu::display {
 
@@ -123,13 +122,6 @@ bool SavePngWithAlpha(int width, int height, const std::vector<uint32_t>& pixels
         return false;
     }
     return Save(WriteJob{pixels.data(), width, height, true, {}}, path);
-}
-
-bool SaveScreenshot(const std::string& path, bool includeCursor) {
-    if (!includeCursor) return SavePng(Screen(), path);
-    Framebuffer copy = Screen();
-    DrawCursor(copy, CursorPosition().x, CursorPosition().y);
-    return SavePng(copy, path);
 }
 
 std::optional<Framebuffer> LoadPng(const std::string& path) {

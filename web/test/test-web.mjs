@@ -94,23 +94,33 @@ async function keys(page, ...combos) {
   }
 }
 
-// The screen canvas as the page shows it, decoded, and a PNG file, decoded, both in the page.
-async function shownAndReference(page, pngPath) {
-  await page.evaluate(() => { document.getElementById('cursor').style.visibility = 'hidden'; });
-  const shot = await (await page.$('#screen')).screenshot({ encoding: 'base64' });
-  await page.evaluate(() => { document.getElementById('cursor').style.visibility = ''; });
-  const reference = readFileSync(pngPath).toString('base64');
-  return page.evaluate(async (shotB64, refB64) => {
-    const decode = async (b64) => {
-      const bytes = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
-      const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
-      const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
-      const context = canvas.getContext('2d');
-      context.drawImage(bitmap, 0, 0);
-      return { width: bitmap.width, height: bitmap.height, data: Array.from(context.getImageData(0, 0, bitmap.width, bitmap.height).data) };
-    };
-    return { shown: await decode(shotB64), reference: await decode(refB64), scale: window.tarvel.scale };
-  }, shot, reference);
+// A PNG's pixels, decoded by the page: { width, height, data } (RGBA bytes). The picture is a PNG
+// file's bytes or the address of a picture the page offers.
+function pixelsOf(page, picture) {
+  return page.evaluate(async ({ base64, href }) => {
+    const blob = href ? await (await fetch(href)).blob()
+      : new Blob([Uint8Array.from(atob(base64), (c) => c.charCodeAt(0))], { type: 'image/png' });
+    const bitmap = await createImageBitmap(blob);
+    const context = new OffscreenCanvas(bitmap.width, bitmap.height).getContext('2d');
+    context.drawImage(bitmap, 0, 0);
+    return { width: bitmap.width, height: bitmap.height, data: Array.from(context.getImageData(0, 0, bitmap.width, bitmap.height).data) };
+  }, picture);
+}
+const pngFile = (path) => ({ base64: readFileSync(path).toString('base64') });
+
+// How many pixels of `shown` (at a whole-number scale) differ from `reference`'s.
+function differingPixels(shown, reference, scale) {
+  assert(shown.width === reference.width * scale && shown.height === reference.height * scale,
+    `the picture is ${shown.width}x${shown.height}, not ${reference.width}x${reference.height} at scale ${scale}`);
+  let differing = 0;
+  for (let y = 0; y < shown.height; ++y) {
+    for (let x = 0; x < shown.width; ++x) {
+      const s = (y * shown.width + x) * 4;
+      const r = (Math.floor(y / scale) * reference.width + Math.floor(x / scale)) * 4;
+      if (shown.data[s] !== reference.data[r] || shown.data[s + 1] !== reference.data[r + 1] || shown.data[s + 2] !== reference.data[r + 2]) ++differing;
+    }
+  }
+  return differing;
 }
 
 // ---- The tests --------------------------------------------------------------------------------
@@ -142,17 +152,11 @@ test('the first frame comes within a second, and the page shows what the headles
 
   const png = join(work, 'start.png');
   runNative([`screenshot ${png}`]);
-  const { shown, reference, scale } = await shownAndReference(page, png);
-  assert(shown.width === reference.width * scale && shown.height === reference.height * scale,
-    `the canvas shows ${shown.width}x${shown.height}, not ${reference.width}x${reference.height} at scale ${scale}`);
-  let differing = 0;
-  for (let y = 0; y < shown.height; ++y) {
-    for (let x = 0; x < shown.width; ++x) {
-      const s = (y * shown.width + x) * 4;
-      const r = (Math.floor(y / scale) * reference.width + Math.floor(x / scale)) * 4;
-      if (shown.data[s] !== reference.data[r] || shown.data[s + 1] !== reference.data[r + 1] || shown.data[s + 2] !== reference.data[r + 2]) ++differing;
-    }
-  }
+  // The canvas as the browser shows it (without the cursor drawn over it).
+  await page.evaluate(() => { document.getElementById('cursor').style.visibility = 'hidden'; });
+  const shot = await (await page.$('#screen')).screenshot({ encoding: 'base64' });
+  const scale = await page.evaluate(() => window.tarvel.scale);
+  const differing = differingPixels(await pixelsOf(page, { base64: shot }), await pixelsOf(page, pngFile(png)), scale);
   assert(differing === 0, `${differing} of the page's pixels differ from the headless screenshot`);
   await page.close();
   return detail;
@@ -238,8 +242,8 @@ test('the heap walker and another instance open from the page\'s key buttons, an
 });
 
 // Every session of tests/scripts that has its expected output runs in the page as it runs headless.
-const sessions = readdirSync(scriptsDir).filter((f) => f.endsWith('.script') && existsSync(join(scriptsDir, f.replace(/\.script$/, '.out'))))
-  .filter((f) => !/^\s*(screenshot|monoshot)\b/m.test(readFileSync(join(scriptsDir, f), 'utf8')));
+const sessions = readdirSync(scriptsDir)
+  .filter((f) => f.endsWith('.script') && existsSync(join(scriptsDir, f.replace(/\.script$/, '.out'))));
 test(`scripted sessions in the address give the headless runner's dump (${sessions.length} scripts)`, async ({ browser, url }) => {
   assert(sessions.length > 0, 'no scripts with expected output in tests/scripts');
   for (const file of sessions) {
@@ -255,24 +259,56 @@ test(`scripted sessions in the address give the headless runner's dump (${sessio
   }
 });
 
-test('a script from a URL runs, and its dump is offered for download', async ({ browser, url }) => {
+test('a script from a URL runs; its dump and its pictures are offered for download', async ({ browser, url }) => {
+  const steps = ['menu Heap > New Heap', 'button OK', 'screenshot heap.png', 'monoshot mono.png', 'dump'];
   const page = await browser.newPage();
   await page.setRequestInterception(true);
   page.on('request', (request) => {
     if (request.url().endsWith('/sessions/heap.script')) {
       request.respond({ status: 200, contentType: 'text/plain', headers: { 'Cross-Origin-Resource-Policy': 'same-origin' },
-        body: 'menu Heap > New Heap\nbutton OK\ndump\n' });
+        body: steps.join('\n') + '\n' });
     } else {
       request.continue();
     }
   });
   await page.goto(url + '?script=sessions/heap.script');
-  await page.waitForFunction(() => window.tarvel && window.tarvel.exitCode !== null, { timeout: 20000 });
-  const [exitCode, dump, download] = await page.evaluate(() => [window.tarvel.exitCode,
-    window.tarvel.output, document.getElementById('download').download]);
+  await page.waitForFunction(() => window.tarvel && window.tarvel.exitCode !== null && window.tarvel.pictures.length === 2,
+    { timeout: 20000 });
+  const [exitCode, dump, download, pictures] = await page.evaluate(() => [window.tarvel.exitCode,
+    window.tarvel.output, document.getElementById('download').download, window.tarvel.pictures]);
   assert(exitCode === 0, `exit code ${exitCode}\n${dump}`);
-  assertEqual(dump, runNative(['menu Heap > New Heap', 'button OK', 'dump']), 'the dump of heap.script');
+  assertEqual(dump, runNative(steps), 'the dump of heap.script');
   assert(download === 'heap.out', `the download is called ${download}`);
+  assert(pictures.join() === 'heap.png,mono.png', `the pictures offered: ${pictures}`);
+  for (const name of pictures) {
+    const href = await page.$eval(`#pictures a[download="${name}"]`, (a) => a.href);
+    const differing = differingPixels(await pixelsOf(page, { href }), await pixelsOf(page, pngFile(join(work, name))), 1);
+    assert(differing === 0, `${differing} pixels of ${name} differ from the headless runner's`);
+  }
+  await page.close();
+});
+
+test('a script dropped on the page runs in a fresh session; a bad one says why it was refused', async ({ browser, url }) => {
+  const page = await open(browser, url);
+  await settle(page);
+  const drop = (name, text) => page.evaluate((n, t) => {
+    const data = new DataTransfer();
+    data.items.add(new File([t], n, { type: 'text/plain' }));
+    document.dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
+  }, name, text);
+  const ended = async () => {
+    await page.waitForFunction(() => window.tarvel && window.tarvel.exitCode !== null, { timeout: 20000 });
+    return page.evaluate(() => [window.tarvel.exitCode, window.tarvel.output, document.getElementById('dump').textContent]);
+  };
+  await Promise.all([page.waitForNavigation(), drop('two heaps.script', 'menu Heap > New Heap\nbutton OK\nmenu Heap > New Heap\nbutton OK\ndump\n')]);
+  const [exitCode, output] = await ended();
+  assert(exitCode === 0, `exit code ${exitCode}\n${output}`);
+  assertEqual(output, runNative(['menu Heap > New Heap', 'button OK', 'menu Heap > New Heap', 'button OK', 'dump']), 'the dropped script\'s dump');
+
+  await Promise.all([page.waitForNavigation(), drop('bad.script', 'menu Heap > New Heap\nkey ctrl+nokey\n')]);
+  const [badExit, , pane] = await ended();
+  assert(badExit === 2, `a script with an unknown key ended with ${badExit}`);
+  assert(/bad\.script:2: .*nokey/.test(pane), 'the page does not say why the script was refused:\n' + pane);
   await page.close();
 });
 

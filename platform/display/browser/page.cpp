@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/display/browser/canvas_pixel.h"
 #include "platform/display/browser_keys.h"
 #include "platform/display/codepage.h"
 #include "platform/display/cursor.h"
@@ -47,8 +48,7 @@ struct PagePicture {
             const uint32_t* from = picture.row(y);
             uint32_t* to = rgba.data() + static_cast<size_t>(y) * width;
             for (int x = r.left; x < r.right; ++x) {
-                const uint32_t p = from[x];  // 0x00RRGGBB; the canvas wants the bytes R, G, B, A
-                to[x] = 0xFF000000u | (p & 0x0000FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
+                to[x] = CanvasPixel(from[x]);
             }
         }
         unshown = unshown.empty() ? r
