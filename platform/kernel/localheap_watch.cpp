@@ -14,11 +14,19 @@ struct WatchEntry {
     HeapWatcher* watcher = nullptr;
 };
 
-// Constant-initialised, so it outlives every watcher kept in a function-local static, even one
-// still watching when the process ends without a shutdown.
-constinit std::vector<WatchEntry> watches;
-
-std::vector<WatchEntry>& Watches() { return watches; }
+// Made on first use and never destroyed, so it outlives every watcher kept in a function-local
+// static, even one still watching when the process ends without a shutdown. (Not a constinit
+// vector: not every standard library the program is built with has a constexpr one.)
+std::vector<WatchEntry>& Watches()
+{
+    union Forever {
+        std::vector<WatchEntry> list;
+        Forever() : list() {}
+        ~Forever() {}
+    };
+    static Forever watches;
+    return watches.list;
+}
 
 }  // namespace
 
