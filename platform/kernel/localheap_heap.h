@@ -160,7 +160,6 @@ public:
     void removeBlock(WORD arena) { unmark(arena, kBlockStart | kTableBlock); }
     void addTable(WORD arena, WORD entries, WORD count);
 
-    const std::vector<FreeBlock>& freeBlocks() const { return free_; }
     std::vector<FreeBlock> takeFreeBlocks() { return std::move(free_); }
     void setFreeBlocks(std::vector<FreeBlock> blocks) { free_ = std::move(blocks); }
     // The lowest free block of at least `need` bytes, 0 if none. Where it lies in the list is kept
