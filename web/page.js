@@ -66,11 +66,12 @@
   let firstFrame = null;
   const pictures = [];  // names of the pictures offered, in order
 
-  // The largest whole number at which the desktop fits the page's window (crisp pixels).
+  // The largest whole number at which the desktop fits the page's window (crisp pixels), by the
+  // desktop window's rule.
   function fitScale() {
     const room = Math.max(screen.width, document.documentElement.clientWidth - 32);
     const height = Math.max(screen.height, window.innerHeight - 120);
-    scale = Math.max(1, Math.min(Math.floor(room / screen.width), Math.floor(height / screen.height)));
+    scale = running ? call('tarvel_fit_scale', room, height) : 1;
     for (const canvas of [screen, cursorCanvas]) {
       canvas.style.width = canvas.width * scale + 'px';
       canvas.style.height = canvas.height * scale + 'px';

@@ -19,6 +19,7 @@
 #include "platform/display/codepage.h"
 #include "platform/display/cursor.h"
 #include "platform/display/frontend.h"
+#include "platform/display/window_layout.h"
 
 namespace emu::display {
 
@@ -178,6 +179,15 @@ EMSCRIPTEN_KEEPALIVE unsigned tarvel_input_asks()
     emu::display::PageLink& link = emu::display::Link();
     std::lock_guard hold(link.lock);
     return link.inputAsks;
+}
+
+// The scale at which the page shows the desktop in a room of width x height page pixels: the
+// desktop window's rule, the largest whole number at which it fits (window_layout.h).
+EMSCRIPTEN_KEEPALIVE int tarvel_fit_scale(int width, int height)
+{
+    emu::display::PageLink& link = emu::display::Link();
+    std::lock_guard hold(link.lock);
+    return emu::display::FitPicture({width, height}, {link.screen.width, link.screen.height}).scale;
 }
 
 // On the page's thread, when told: draws what changed since the last time.
