@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# Records a session in the desktop window under Xvfb, with real keyboard input from xdotool, and
+# replays the recording headless: desktop_record.sh PROGRAM WORKDIR. The input is given at once
+# (USER takes it in order, as type-ahead), the recording is awaited line by line.
+# Exit code 77 (skipped) when Xvfb or xdotool is missing.
+set -euo pipefail
+program=$1
+work=$2
+command -v Xvfb >/dev/null && command -v xdotool >/dev/null || exit 77
+mkdir -p "$work"
+cd "$work"
+rm -f session.script replay.script
+
+exec 3< <(Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null)
+xvfb_pid=$!
+read -r -t 20 display <&3
+export DISPLAY=":$display"
+tarvel_pid=
+cleanup() {
+    [ -n "$tarvel_pid" ] && kill "$tarvel_pid" 2>/dev/null || true
+    kill "$xvfb_pid" 2>/dev/null || true
+}
+trap cleanup EXIT
+
+"$program" --record session.script >tarvel.out 2>&1 &
+tarvel_pid=$!
+window=$(xdotool search --sync --onlyvisible --name '^Tarvel$' | head -1)
+xdotool windowfocus --sync "$window"
+
+# Waits until the recording holds the line.
+await() {
+    for _ in $(seq 200); do
+        grep -qxF -- "$1" session.script 2>/dev/null && return 0
+        sleep 0.05
+    done
+    echo "the recording never said \"$1\":" >&2
+    cat session.script >&2
+    exit 1
+}
+
+xdotool key alt+h n
+await "menu Heap > New Heap"
+xdotool type 8
+xdotool key Return
+await "button OK"
+xdotool key alt+a a Tab space Return F5
+await "key f5"
+xdotool key ctrl+alt+n
+await "key ctrl+alt+n"
+sleep 0.5
+xdotool key alt+h e
+await "menu Heap > Exit"
+xdotool key alt+h e
+wait "$tarvel_pid"
+tarvel_pid=
+
+expected='menu Heap > New Heap
+type 8
+button OK
+menu Action > Allocate...
+key tab
+button LMEM_DISCARDABLE
+button OK
+key f5
+key ctrl+alt+n
+menu Heap > Exit
+menu Heap > Exit
+# The session ended: the program exited with exit code 0.'
+recorded=$(grep -v '^# A session\|^# Started' session.script)
+if [ "$recorded" != "$expected" ]; then
+    echo "the recording differs from what was done:" >&2
+    diff <(echo "$expected") <(echo "$recorded") >&2 || true
+    exit 1
+fi
+
+# The replay, headless: up to the first Exit, then the state.
+{ sed -n '1,/^key ctrl+alt+n$/p' session.script; echo dump; } >replay.script
+"$program" --script replay.script >replay.out
+for want in 'Discardable' 'heap 1037 allocated size 8192 ok' 'window "Tarvel V 1.0" at 24,24 size 480x360 active'; do
+    grep -qF -- "$want" replay.out || { echo "the replay's state lacks \"$want\"" >&2; cat replay.out >&2; exit 1; }
+done
