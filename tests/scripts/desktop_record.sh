@@ -22,10 +22,17 @@ cleanup() {
 }
 trap cleanup EXIT
 
-"$program" --record session.script >tarvel.out 2>&1 &
+# Under the sanitizers: the desktop window's system libraries (SDL's D-Bus and X helpers) keep some
+# memory to the end, which the leak check would count; every headless run checks ours.
+ASAN_OPTIONS="${ASAN_OPTIONS:-}${ASAN_OPTIONS:+:}detect_leaks=0" "$program" --record session.script >tarvel.out 2>&1 &
 tarvel_pid=$!
 window=$(xdotool search --sync --onlyvisible --name '^Tarvel$' | head -1)
-xdotool windowfocus --sync "$window"
+# Keys go where the keyboard's focus is: wait until it is the desktop window's.
+for _ in $(seq 200); do
+    xdotool windowfocus "$window" 2>/dev/null || true
+    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$window" ] && break
+    sleep 0.05
+done
 
 # Waits until the recording holds the line.
 await() {
@@ -38,13 +45,20 @@ await() {
     exit 1
 }
 
+# The window takes keys once it has seen the focus come: until F5 is heard, F5 again.
+for _ in $(seq 100); do
+    xdotool key F5
+    sleep 0.1
+    grep -qxF "key f5" session.script && break
+done
+await "key f5"
 xdotool key alt+h n
 await "menu Heap > New Heap"
 xdotool type 8
 xdotool key Return
 await "button OK"
 xdotool key alt+a a Tab space Return F5
-await "key f5"
+await "button LMEM_DISCARDABLE"
 xdotool key ctrl+alt+n
 await "key ctrl+alt+n"
 sleep 0.5
@@ -66,7 +80,7 @@ key ctrl+alt+n
 menu Heap > Exit
 menu Heap > Exit
 # The session ended: the program exited with exit code 0.'
-recorded=$(grep -v '^# A session\|^# Started' session.script)
+recorded=$(grep -v '^# A session\|^# Started' session.script | sed '1,/^menu Heap > New Heap$/{/^key f5$/d}')
 if [ "$recorded" != "$expected" ]; then
     echo "the recording differs from what was done:" >&2
     diff <(echo "$expected") <(echo "$recorded") >&2 || true
