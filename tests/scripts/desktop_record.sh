@@ -17,7 +17,12 @@ read -r -t 20 display <&3
 export DISPLAY=":$display"
 tarvel_pid=
 cleanup() {
-    [ -n "$tarvel_pid" ] && kill "$tarvel_pid" 2>/dev/null || true
+    if [ -n "$tarvel_pid" ]; then
+        # A program that fails the test does not outlive it: asked first, then ended.
+        kill "$tarvel_pid" 2>/dev/null || true
+        for _ in $(seq 20); do kill -0 "$tarvel_pid" 2>/dev/null || break; sleep 0.1; done
+        kill -KILL "$tarvel_pid" 2>/dev/null || true
+    fi
     kill "$xvfb_pid" 2>/dev/null || true
 }
 trap cleanup EXIT
