@@ -19,7 +19,6 @@ namespace {
 
 struct Machine {
     bool booted = false;
-    uint64_t generation = 0;
     SystemOptions options;
 };
 
@@ -60,8 +59,8 @@ void ResetKernel()
 }  // namespace
 
 namespace kernel {
+uint64_t detail::g_bootGeneration = 0;
 bool Booted() { return machine().booted; }
-uint64_t BootGeneration() { return machine().generation; }
 DWORD GlobalHeapLimit() { return machine().options.globalHeapLimit; }
 DWORD HeapHistoryLength() { return machine().options.heapHistoryLength; }
 }  // namespace kernel
@@ -74,7 +73,7 @@ void Boot(const SystemOptions& options)
     memory::ClearFaultLog();
     memory::SetFaultTaskSource(&FaultingTask);
     m.options = options;
-    ++m.generation;
+    ++kernel::detail::g_bootGeneration;
     m.booted = true;
     // The booting thread is the system's input thread and holds the processor.
     kernel::ResetScheduler();
@@ -101,7 +100,7 @@ void Shutdown()
     }
     ResetKernel();
     m.booted = false;
-    ++m.generation;
+    ++kernel::detail::g_bootGeneration;
 }
 
 bool IsBooted() { return machine().booted; }

@@ -8,9 +8,15 @@
 namespace emu::kernel {
 
 bool Booted();
+
+namespace detail {
+// Constant-initialised, so that reading it needs no guard: every read of the data segment
+// register checks it.
+extern uint64_t g_bootGeneration;
+}  // namespace detail
 // Changes at every Boot, so state kept per host thread can tell that it belongs to a machine
 // that is gone.
-uint64_t BootGeneration();
+inline uint64_t BootGeneration() { return detail::g_bootGeneration; }
 DWORD GlobalHeapLimit();
 // How many steps of a watched local heap's history a heap walker keeps.
 DWORD HeapHistoryLength();

@@ -31,7 +31,6 @@ struct Task {
 struct TaskTable {
     std::map<HTASK, Task> tasks;
     uint64_t nextSerial = 1;
-    uint64_t changes = 0;  // tasks added or removed, so that a thread's cached record is known good
 };
 
 TaskTable& table()
@@ -39,6 +38,11 @@ TaskTable& table()
     static TaskTable instance;
     return instance;
 }
+
+// Tasks added or removed, so that a thread's cached record is known good. Constant-initialised
+// outside the table, so that the check at every read of the data segment register needs no
+// guard.
+uint64_t g_tableChanges = 0;
 
 // What the calling host thread runs: a task (named by handle and serial, so that a task that has
 // ended, or a machine booted again, is never mistaken for a live one), or no task with a DS.
@@ -70,10 +74,10 @@ Task* RunningTask()
     if (r.task == 0) {
         return nullptr;
     }
-    TaskTable& t = table();
-    if (r.found != nullptr && r.foundAt == t.changes && r.found->handle == r.task && r.found->serial == r.serial) {
+    if (r.found != nullptr && r.foundAt == g_tableChanges && r.found->handle == r.task && r.found->serial == r.serial) {
         return r.found;
     }
+    TaskTable& t = table();
     auto it = t.tasks.find(r.task);
     if (it == t.tasks.end() || it->second.serial != r.serial) {
         r.task = 0;
@@ -81,7 +85,7 @@ Task* RunningTask()
         return nullptr;
     }
     r.found = &it->second;
-    r.foundAt = t.changes;
+    r.foundAt = g_tableChanges;
     return r.found;
 }
 
@@ -117,7 +121,7 @@ void AddTask(HTASK handle, HINSTANCE instance, const ModuleDefinition& module, c
     task.layout = layout;
     task.ds = instance;
     table().tasks[handle] = task;
-    ++table().changes;
+    ++g_tableChanges;
 }
 
 std::vector<std::function<void(HTASK, HINSTANCE)>>& taskEndHooks()
@@ -154,13 +158,13 @@ void EndTask(HTASK handle)
         r.ds = 0;
     }
     table().tasks.erase(it);
-    ++table().changes;
+    ++g_tableChanges;
 }
 
 void ResetTasks()
 {
     table().tasks.clear();
-    ++table().changes;
+    ++g_tableChanges;
     t_register = ThreadRegister{};
 }
 

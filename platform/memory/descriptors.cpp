@@ -112,14 +112,20 @@ void FreeAllSegments()
     t.nextSearch = kFirstAllocatableIndex;
 }
 
+// Out of line, so that the checks every far access makes need no stack frame.
+[[noreturn, gnu::cold, gnu::noinline]] static void RaiseAccessFault(WORD selector, DWORD offset, const char* what)
+{
+    RaiseFault(selector, offset, what);
+}
+
 BYTE* Resolve(WORD selector, DWORD offset, DWORD length)
 {
     Segment* s = FindSegment(selector);
     if (s == nullptr) {
-        RaiseFault(selector, offset, selector == 0 ? "null selector" : "invalid or freed selector");
+        RaiseAccessFault(selector, offset, selector == 0 ? "null selector" : "invalid or freed selector");
     }
     if (offset > s->size || length > s->size - offset) {
-        RaiseFault(selector, offset, "access past the segment limit");
+        RaiseAccessFault(selector, offset, "access past the segment limit");
     }
     return s->bytes + offset;
 }
