@@ -60,8 +60,8 @@ std::optional<Script> ParseScript(const std::string& file, const std::string& te
 std::optional<Script> LoadScript(const std::string& path, ParseError& error);
 // "alt+h", "ctrl+f4", "shift+tab", "alt+-", "enter", "a", ...; false with a reason when unknown.
 bool ParseKeySpec(const std::string& spec, KeySpec& key, std::string& reason);
-// The key `key` written back in the language: "ctrl+alt+n", "shift+tab", "f5"; empty for a key that has
-// no name in the language.
+// The key `key` written back in the language: "ctrl+alt+n", "shift+tab", "f5"; empty for a
+// key that has no name in it.
 std::string KeySpecText(const KeySpec& key);
 // The services `fail` can make fail, by the names the system's fault injection knows.
 const std::vector<std::string>& FailableServices();
