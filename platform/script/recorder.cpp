@@ -64,13 +64,16 @@ Recorder::Recorder(std::function<void(const std::string&)> write) : write_(std::
 
 void Recorder::Put(const std::string& text)
 {
-    if (!finished_) {
+    if (holding_) {
+        held_->text += text;
+    } else if (!finished_) {
         write_(text);
     }
 }
 
 void Recorder::Comment(const std::string& text)
 {
+    ReleaseHeld(false);
     CloseTyped();
     Put("# " + text + "\n");
 }
@@ -81,6 +84,7 @@ void Recorder::NoteFail(const std::string& service, int nth)
         return;
     }
     std::string line = "fail " + service + " " + std::to_string(nth);
+    ReleaseHeld(false);
     if (loop_) {
         loop_->fails.emplace_back(loop_->gestures.size(), line);
         return;
@@ -94,6 +98,7 @@ void Recorder::Finish(const std::string& how)
     if (finished_) {
         return;
     }
+    ReleaseHeld(false);
     if (current_ && current_->kind == Gesture::Kind::Mouse && !current_->complete) {
         current_.reset();  // a press that never ended does nothing a replay could repeat
     }
@@ -138,6 +143,7 @@ void Recorder::StartGesture(Gesture::Kind kind, const display::InputEvent& event
         IsModifier(current_->events.front().vk)) {
         current_.reset();  // held down with another key or a button: not pressed by itself
     }
+    ReleaseHeld(false);
     DecideCurrent();
     current_ = Gesture{};
     current_->kind = kind;
@@ -180,10 +186,12 @@ void Recorder::RawInput(const display::InputEvent& e)
             current_->events.push_back(e);
             ++current_->buttonsDown;
         } else {
+            const bool paired = PairsWithRecent(sessionPresses_, press);
+            ReleaseHeld(paired);
             StartGesture(Gesture::Kind::Mouse, e);
             current_->buttonsDown = 1;
             current_->firstPress = press;
-            current_->pairedInSession = PairsWithRecent(sessionPresses_, press);
+            current_->pairedInSession = paired;
             // What USER takes as held (a key's modifiers stay held until a key says otherwise).
             current_->shiftHeld = GetKeyState(VK_SHIFT) < 0;
             current_->ctrlHeld = GetKeyState(VK_CONTROL) < 0;
@@ -366,8 +374,32 @@ void Recorder::MenuLoopEnded(const user::MenuChoice& choice)
         loop_->gestures.push_back(*current_);
         current_->consumed = true;
     }
+    if (current_ && current_->firstPress) {
+        held_ = HeldLoop{"", *loop_, replayClock_, replayPresses_, typedOpen_, heldBlanks_};
+        holding_ = true;
+    }
     WriteMenuLoop(choice, false);
+    holding_ = false;
     loop_.reset();
+}
+
+void Recorder::ReleaseHeld(bool pairedPress)
+{
+    if (!held_ || holding_) {
+        return;
+    }
+    HeldLoop held = std::move(*held_);
+    held_.reset();
+    if (!pairedPress) {
+        Put(held.text);
+        return;
+    }
+    // The click goes where the session's went, so that the press after it pairs with it again.
+    replayClock_ = held.replayClock;
+    replayPresses_ = std::move(held.replayPresses);
+    typedOpen_ = held.typedOpen;
+    heldBlanks_ = held.heldBlanks;
+    WriteGestures(held.loop);
 }
 
 // "A > B > C" for the path from `from` on, when `menu` would find each entry again; `presses`
@@ -514,7 +546,11 @@ void Recorder::WriteMenuLoop(const user::MenuChoice& choice, bool stillOpen)
         l.before.focus == GetFocus()) {
         return;
     }
-    // Else every gesture as it was, the failures where they came.
+    WriteGestures(l);
+}
+
+void Recorder::WriteGestures(const MenuLoop& l)
+{
     size_t fail = 0;
     for (size_t i = 0; i < l.gestures.size(); ++i) {
         for (; fail < l.fails.size() && l.fails[fail].first <= i; ++fail) {

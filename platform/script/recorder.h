@@ -117,6 +117,26 @@ private:
         std::vector<std::pair<size_t, std::string>> fails;  // after how many gestures, the line
     };
     std::optional<MenuLoop> loop_;
+    // The gestures of a loop as they were, the failures where they came.
+    void WriteGestures(const MenuLoop& loop);
+    // Writes a loop ended by a click, held until the next gesture: `pairedPress` when that one
+    // is a press the session joined with the click into a double click.
+    void ReleaseHeld(bool pairedPress);
+
+    // A loop ended by a click is written as `menu`, whose click lands on the entry's middle, not
+    // where the session clicked: a press that made a double click with the session's click would
+    // not make one in the replay. Its text is held (with what writing it changed) until the next
+    // gesture shows whether the loop must go as its gestures after all.
+    struct HeldLoop {
+        std::string text;
+        MenuLoop loop;
+        DWORD replayClock = 0;
+        std::vector<Press> replayPresses;
+        bool typedOpen = false;
+        int heldBlanks = 0;
+    };
+    std::optional<HeldLoop> held_;
+    bool holding_ = false;  // Put adds to held_
 };
 
 }  // namespace emu::script

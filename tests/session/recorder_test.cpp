@@ -78,6 +78,11 @@ TEST(Recorder, WritesWhatInputCameToInTheTermsAPersonReads)
         // Two clicks on one spot: a double click stays one; apart in time, they stay apart.
         {"dblclick 300 200\n", "click 300 200\nclick 300 200\n"},
         {"click 300 200\nwait 2000\nclick 300 200\n", "click 300 200\nwait 500\nclick 300 200\n"},
+        // A menu entry chosen by a click that the next press joins into a double click: the
+        // click goes where it was (`menu` would click the entry's middle, and the pair would
+        // come apart).
+        {"key alt+space\nkey x\nkey alt+space\ndblclick 120 25\n",
+         "key alt+space\nmenu Maximize\nkey alt+space\nclick 120 25\nclick 120 25\n"},
         // A failure goes in where it was asked for.
         {"menu Heap > New Heap\nfail LocalAlloc 1\nbutton OK\n", "menu Heap > New Heap\nfail LocalAlloc 1\nbutton OK\n"},
     };
