@@ -56,6 +56,13 @@ bool Writable(const std::string& label)
     return true;
 }
 
+// The window whose system menu box lies under the point, or 0.
+HWND SystemMenuBoxAt(int x, int y)
+{
+    HWND hwnd = WindowFromPoint(POINT{static_cast<int16_t>(x), static_cast<int16_t>(y)});
+    return hwnd != 0 && user::NcHitTest(hwnd, x, y) == HTSYSMENU ? hwnd : 0;
+}
+
 std::string Coordinates(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
 
 }  // namespace
@@ -181,7 +188,7 @@ void Recorder::RawInput(const display::InputEvent& e)
         }
         return;
     case InputKind::ButtonDown: {
-        Press press{{e.x, e.y, e.button == display::MouseButton::Right}, e.time};
+        Press press{{e.x, e.y, e.button == display::MouseButton::Right, SystemMenuBoxAt(e.x, e.y)}, e.time};
         if (mouseGoing) {
             current_->events.push_back(e);
             ++current_->buttonsDown;
@@ -567,8 +574,10 @@ bool Recorder::PairsWithRecent(std::vector<Press>& recent, const Press& press) c
 {
     std::erase_if(recent, [&](const Press& p) { return press.time - p.time > user::kDoubleClickTime; });
     for (const Press& p : recent) {
-        if (p.at.right == press.at.right && std::abs(p.at.x - press.at.x) <= GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
-            std::abs(p.at.y - press.at.y) <= GetSystemMetrics(SM_CYDOUBLECLK) / 2) {
+        const bool near = std::abs(p.at.x - press.at.x) <= GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
+                          std::abs(p.at.y - press.at.y) <= GetSystemMetrics(SM_CYDOUBLECLK) / 2;
+        const bool sameBox = p.at.sysBox != 0 && p.at.sysBox == press.at.sysBox;
+        if (p.at.right == press.at.right && (near || sameBox)) {
             return true;
         }
     }
@@ -578,9 +587,9 @@ bool Recorder::PairsWithRecent(std::vector<Press>& recent, const Press& press) c
 void Recorder::WriteLine(const Line& line)
 {
     CloseTyped();
-    // Two presses near each other and soon after one another make a double click. A replay
-    // presses soon after one another; where a press of the session made no double click with
-    // the ones before it, a wait keeps the replay's apart too.
+    // Two presses near each other (or in one system menu box) and soon after one another make
+    // a double click. A replay presses soon after one another; where a press of the session
+    // made no double click with the ones before it, a wait keeps the replay's apart too.
     if (!line.presses.empty() &&
         PairsWithRecent(replayPresses_, Press{line.presses.front(), replayClock_ + kReplayPressGap}) &&
         !line.pairedInSession) {

@@ -44,6 +44,9 @@ private:
     struct Point {
         int x = 0, y = 0;
         bool right = false;
+        // The window whose system menu box it fell on: a second press anywhere in the box
+        // soon after makes a double click there, which closes the window.
+        HWND sysBox = 0;
     };
     struct Press {
         Point at;

@@ -78,6 +78,9 @@ TEST(Recorder, WritesWhatInputCameToInTheTermsAPersonReads)
         // Two clicks on one spot: a double click stays one; apart in time, they stay apart.
         {"dblclick 300 200\n", "click 300 200\nclick 300 200\n"},
         {"click 300 200\nwait 2000\nclick 300 200\n", "click 300 200\nwait 500\nclick 300 200\n"},
+        // Two clicks apart in time on a system menu box, at two points of it: a replay's
+        // quick presses anywhere in the box would close the window.
+        {"click 8 8\nwait 2000\nclick 16 16\n", "click 8 8\nwait 500\nclick 16 16\n"},
         // A menu entry chosen by a click that the next press joins into a double click: the
         // click goes where it was (`menu` would click the entry's middle, and the pair would
         // come apart).
