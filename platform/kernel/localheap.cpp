@@ -90,13 +90,16 @@ std::optional<Heap> Heap::Open(WORD selector)
 {
     SegmentBytes bytes(selector);
     if (!bytes.present() || bytes.size() < kReservedBytes) return std::nullopt;
-    WORD info = bytes.word(kInfoPointer);
+    // Each word is read unchecked once the check before it has put it inside the segment: the
+    // pointer inside the reserved bytes, the information block and its arena before it, the
+    // sentinel.
+    WORD info = bytes.wordAt(kInfoPointer);
     if (info % 4 != 0 || info < kReservedBytes + kArenaHeader || !bytes.inside(info, kInfoSize)) return std::nullopt;
-    if (bytes.word(info + kInfoSignature) != kSignature) return std::nullopt;
-    WORD first = bytes.word(info + kInfoFirst);
-    WORD last = bytes.word(info + kInfoLast);
-    if (first != info - kArenaHeader || (bytes.word(first) & ~kTypeMask) != first) return std::nullopt;
-    if (last % 4 != 0 || last <= info || !bytes.inside(last, kArenaHeader) || bytes.word(last + 2) != last)
+    if (bytes.wordAt(info + kInfoSignature) != kSignature) return std::nullopt;
+    WORD first = bytes.wordAt(info + kInfoFirst);
+    WORD last = bytes.wordAt(info + kInfoLast);
+    if (first != info - kArenaHeader || (bytes.wordAt(first) & ~kTypeMask) != first) return std::nullopt;
+    if (last % 4 != 0 || last <= info || !bytes.inside(last, kArenaHeader) || bytes.wordAt(last + 2) != last)
         return std::nullopt;
     HeapIndex* index = HeapIndex::Of(bytes.cache().get());
     if (index == nullptr || !index->describes(info, first, last)) {
