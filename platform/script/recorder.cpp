@@ -368,6 +368,7 @@ void Recorder::MenuLoopStarted()
     loop_->failurePending = FailuresPending();
     const user::menubar::TrackingState& tracking = user::menubar::Tracking();
     loop_->openedPopup = tracking.popups.empty() ? 0 : tracking.popups.back().menu;
+    loop_->activeAtStart = GetActiveWindow();
 }
 
 void Recorder::MenuLoopEnded(const user::MenuChoice& choice)
@@ -482,7 +483,10 @@ void Recorder::WriteMenuLoop(const user::MenuChoice& choice, bool stillOpen)
     auto keyLine = [](const std::string& spec) { return Line{"key " + spec, {}, false, false}; };
     // While a failure waits for its call, the replay must make the calls the session made: the
     // loop goes as the gestures that made it, not as the shorter way of `menu`.
-    if (!path.empty() && l.fails.empty() && !l.failurePending && !FailuresPending()) {
+    // A loop keeps the active window; when it changed while the loop ran, input went beyond the
+    // menu (to another instance's window), and only the gestures as they were give it again.
+    const bool onlyTheMenu = GetActiveWindow() == l.activeAtStart;
+    if (!path.empty() && l.fails.empty() && !l.failurePending && !FailuresPending() && onlyTheMenu) {
         const HWND owner = choice.owner;
         const HMENU bar = GetMenu(owner);
         const bool child = (GetWindowLong(owner, GWL_STYLE) & WS_CHILD) != 0;

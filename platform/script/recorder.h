@@ -116,6 +116,7 @@ private:
         std::vector<Gesture> gestures;  // the one that opened it first
         Snapshot before;
         HMENU openedPopup = 0;
+        HWND activeAtStart = 0;
         bool failurePending = false;  // a failure waited for its call when the loop began
         std::vector<std::pair<size_t, std::string>> fails;  // after how many gestures, the line
     };

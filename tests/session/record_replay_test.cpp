@@ -183,4 +183,10 @@ TEST(RecordReplay, RandomSessionsWithFailuresReplayToTheSameState) { RecordAndRe
 // Two instances side by side (the second one started last, on top): the input reaches both.
 TEST(RecordReplay, RandomSessionsOfTwoInstancesReplayToTheSameState) { RecordAndReplay(false, 2, 0x2A5C5u); }
 
+// Sequences that once diverged: a menu loop of one instance during which the other one's dialog
+// went (132), quick presses at two points of a system menu box (117).
+TEST(RecordReplay, TwoInstancesWithInputBeyondAMenuLoopReplayToTheSameState) { RecordAndReplay(false, 2, 132u); }
+
+TEST(RecordReplay, TwoInstancesWithPressesInOneSystemMenuBoxReplayToTheSameState) { RecordAndReplay(false, 2, 117u); }
+
 }  // namespace
