@@ -21,14 +21,20 @@ FARPTR FARLOCALVARIABLES(void)
     return MAKELP(GetCurrentDS(), wFarLocalVars);
 }
 
-// Number of whole entries in the directory as FLOFFSET and FLEND describe it; none while the
-// directory has no locked address.
-static DWORD FarDirectoryEntries(FarPtr<FARLOCALVARS> lpVars)
+// Number of whole entries in the directory as FLOFFSET and FLEND describe it, and in *lpFirst
+// the far pointer to the first; none (and a null pointer) while the directory has no locked
+// address. Each variable is read once: every far heap call starts with this.
+static DWORD FarDirectoryEntries(FarPtr<FARLOCALVARS> lpVars, FarPtr<ARENA>* lpFirst)
 {
-    if (lpVars->FLSEL == 0) {
+    *lpFirst = FarPtr<ARENA>();
+    WORD wSel = lpVars->FLSEL;
+    if (wSel == 0) {
         return 0;
     }
-    return ((DWORD)lpVars->FLEND - lpVars->FLOFFSET + 1) / FL_ENTRYSIZE;
+    WORD wEnd = lpVars->FLEND;
+    WORD wOffset = lpVars->FLOFFSET;
+    *lpFirst = FarPtr<ARENA>(MAKELP(wSel, wOffset));
+    return ((DWORD)wEnd - wOffset + 1) / FL_ENTRYSIZE;
 }
 
 // Far pointer to the first entry. The directory does not move while it is locked, so a walk
@@ -113,21 +119,21 @@ FARPTR FARLOCALALLOC(WORD wFlags, WORD wSize)
         // One pass over the directory. Small requests (high byte 0) try only unmarked heaps
         // until the first refusal; from then on heaps marked 1 are tried as well.
         BYTE bLimit = bHigh;
-        DWORD dwEntries = FarDirectoryEntries(lpVars);
-        FarPtr<ARENA> lpFirst = FarDirectory(lpVars);
+        FarPtr<ARENA> lpFirst;
+        DWORD dwEntries = FarDirectoryEntries(lpVars, &lpFirst);
         for (DWORD i = 0; i < dwEntries; i++) {
             FarPtr<ARENA> lpArena = FarDirectoryEntry(lpFirst, i);
             if (lpArena->FULL > bLimit) {
                 continue;
             }
-            if (lpArena->HANDLE == 0) {
-                WORD hData = MULTLOCALINIT(FL_HEAPSIZE);
+            WORD hData = lpArena->HANDLE;
+            if (hData == 0) {
+                hData = MULTLOCALINIT(FL_HEAPSIZE);
                 if (hData == 0) {
                     return 0;
                 }
                 lpArena->HANDLE = hData;
             }
-            WORD hData = lpArena->HANDLE;
             HLOCAL hBlock = MULTLOCALALLOC(hData, wFlags, wSize);
             if (hBlock != 0) {
                 return MAKELP(hData, hBlock);
@@ -174,8 +180,8 @@ WORD FARLOCALFREE(FARPTR lpMem)
 
     // Data heaps fill the entries from the first without a gap, so the first empty entry ends
     // the search.
-    DWORD dwEntries = FarDirectoryEntries(lpVars);
-    FarPtr<ARENA> lpFirst = FarDirectory(lpVars);
+    FarPtr<ARENA> lpFirst;
+    DWORD dwEntries = FarDirectoryEntries(lpVars, &lpFirst);
     for (DWORD i = 0; i < dwEntries; i++) {
         FarPtr<ARENA> lpArena = FarDirectoryEntry(lpFirst, i);
         WORD hEntry = lpArena->HANDLE;
@@ -214,8 +220,8 @@ void FARLOCALCOMPACT(void)
         return;
     }
 
-    DWORD dwEntries = FarDirectoryEntries(lpVars);
-    FarPtr<ARENA> lpFirst = FarDirectory(lpVars);
+    FarPtr<ARENA> lpFirst;
+    DWORD dwEntries = FarDirectoryEntries(lpVars, &lpFirst);
     for (DWORD i = 0; i < dwEntries; i++) {
         FarPtr<ARENA> lpArena = FarDirectoryEntry(lpFirst, i);
         WORD hData = lpArena->HANDLE;
