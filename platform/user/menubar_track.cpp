@@ -750,7 +750,10 @@ void Track(HWND hwnd, WPARAM command, LPARAM lParam)
             l.done = false;
             OpenSystemMenu(l, false);  // pressed on the system menu box
         }
-        if (!l.levels.empty() && l.levels.front().system) {
+        // Only a press on the box itself makes a double click with the next one there (a press
+        // on the empty part of the bar opens the system menu too, but is far from the box).
+        std::optional<gdi::Rect> box = SysBoxOnScreen(l);
+        if (!l.levels.empty() && l.levels.front().system && box && box->contains(pt.x, pt.y)) {
             l.sysPressed = true;
             l.sysPressTime = pressed;
         }

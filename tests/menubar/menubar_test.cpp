@@ -486,6 +486,41 @@ TEST_F(MenuBarTest, SystemMenuGreysWhatTheStateForbidsAndPostsSystemCommands)
     EXPECT_FALSE(IsWindow(frame));
 }
 
+// A press on the empty part of the bar opens the system menu too, but only a press on the box
+// itself makes a double click, which closes the window, with a second press there soon after.
+TEST_F(MenuBarTest, OnlyTwoPressesOnTheSystemMenuBoxCloseTheWindow)
+{
+    const size_t entries = static_cast<size_t>(GetMenuItemCount(GetMenu(frame)));
+    const auto last = emu::user::menubar::BarItemOnScreen(frame, entries - 1);
+    ASSERT_TRUE(last.has_value());
+    RECT frameRect;
+    GetWindowRect(frame, &frameRect);
+    const POINT emptyBar{static_cast<int16_t>((last->right + frameRect.right) / 2), Centre(*last).y};
+    const POINT box = PointOn(frame, HTSYSMENU);
+    struct Case {
+        const char* what;
+        POINT first;
+        bool closes;
+    };
+    const Case cases[] = {
+        {"the empty bar, then the box", emptyBar, false},
+        {"the box twice", box, true},  // last: the frame goes
+    };
+    for (const Case& c : cases) {
+        bool opened = false;
+        steps.push_back([&] {
+            opened = Tracking().popups.size() == 1 && Tracking().popups[0].menu == GetSystemMenu(frame, FALSE);
+            emu::InjectClick(box.x, box.y, false, 30);
+            steps.push_back([] { emu::InjectKeyStroke(VK_ESCAPE); });
+        });
+        emu::InjectClick(c.first.x, c.first.y, false, 600);
+        Run();
+        steps.clear();
+        EXPECT_TRUE(opened) << c.what;
+        EXPECT_EQ(!IsWindow(frame), c.closes) << c.what;
+    }
+}
+
 TEST_F(MenuBarTest, InitMessagesComeBeforeThePopupShows)
 {
     std::vector<Received> got;

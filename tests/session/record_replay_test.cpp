@@ -184,9 +184,15 @@ TEST(RecordReplay, RandomSessionsWithFailuresReplayToTheSameState) { RecordAndRe
 TEST(RecordReplay, RandomSessionsOfTwoInstancesReplayToTheSameState) { RecordAndReplay(false, 2, 0x2A5C5u); }
 
 // Sequences that once diverged: a menu loop of one instance during which the other one's dialog
-// went (132), quick presses at two points of a system menu box (117).
+// went (132), quick presses at two points of a system menu box (117), a press on the empty part
+// of a maximised frame's bar and, in the same menu loop, one on its system menu box (396).
 TEST(RecordReplay, TwoInstancesWithInputBeyondAMenuLoopReplayToTheSameState) { RecordAndReplay(false, 2, 132u); }
 
 TEST(RecordReplay, TwoInstancesWithPressesInOneSystemMenuBoxReplayToTheSameState) { RecordAndReplay(false, 2, 117u); }
+
+TEST(RecordReplay, TwoInstancesWithPressesOnTheBarAndTheSystemMenuBoxReplayToTheSameState)
+{
+    RecordAndReplay(false, 2, 396u);
+}
 
 }  // namespace
