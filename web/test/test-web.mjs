@@ -3,12 +3,12 @@
 // the reference: the same session run headless must dump the same state and draw the same pixels.
 //
 //   node web/test/test-web.mjs     (scripts/test-web builds everything and runs this)
-import { execFileSync, spawn } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, readdirSync, rmSync, existsSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import puppeteer from 'puppeteer-core';
+import { click, keys, launch, open, settle, startServer } from './page-driver.mjs';
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 const pageDir = join(root, 'build/web');
@@ -29,70 +29,6 @@ const nativeState = (lines) => {
   const start = out.lastIndexOf('== windows');
   return out.slice(start, out.indexOf('== end\n', start) + '== end\n'.length);
 };
-
-// ---- The browser and the server --------------------------------------------------------------
-
-function findChromium() {
-  if (process.env.TARVEL_CHROMIUM) return process.env.TARVEL_CHROMIUM;
-  for (const dir of (process.env.PATH || '').split(':')) {
-    for (const name of ['chromium', 'chromium-browser']) {
-      if (dir && existsSync(join(dir, name))) return join(dir, name);
-    }
-  }
-  throw new Error('no chromium on PATH (set TARVEL_CHROMIUM)');
-}
-
-function startServer() {
-  return new Promise((resolvePort, reject) => {
-    const server = spawn('python3', [join(root, 'web/serve.py'), pageDir, '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
-    server.stdout.setEncoding('utf8');
-    server.stdout.on('data', (text) => {
-      const port = /localhost:(\d+)/.exec(text);
-      if (port) resolvePort({ server, url: `http://localhost:${port[1]}/` });
-    });
-    server.on('exit', (code) => reject(new Error(`the server ended (${code})`)));
-  });
-}
-
-async function launch() {
-  const args = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync', `--user-data-dir=${join(work, 'profile')}`];
-  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  return puppeteer.launch({ executablePath: findChromium(), headless: true, args,
-    defaultViewport: { width: 1400, height: 1100 } });
-}
-
-// ---- Helpers on a page ------------------------------------------------------------------------
-
-const settle = (page) => page.evaluate(() => window.tarvel.state());
-
-async function open(browser, url) {
-  const page = await browser.newPage();
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(e.message));
-  page.errors = errors;
-  await page.goto(url);
-  await page.waitForFunction(() => window.tarvel && window.tarvel.firstFrame !== null, { timeout: 20000 });
-  return page;
-}
-
-// A point of the emulated screen, in the page's pixels.
-async function screenPoint(page, x, y) {
-  const box = await (await page.$('#screen')).boundingBox();
-  const scale = await page.evaluate(() => window.tarvel.scale);
-  return [box.x + x * scale + scale / 2, box.y + y * scale + scale / 2];
-}
-async function click(page, x, y) {
-  const [px, py] = await screenPoint(page, x, y);
-  await page.mouse.click(px, py);
-}
-async function keys(page, ...combos) {
-  for (const combo of combos) {
-    const parts = combo.split('+');
-    for (const k of parts) await page.keyboard.down(k);
-    for (const k of parts.reverse()) await page.keyboard.up(k);
-  }
-}
 
 // A PNG's pixels, decoded by the page: { width, height, data } (RGBA bytes). The picture is a PNG
 // file's bytes or the address of a picture the page offers.
@@ -316,8 +252,8 @@ test('a script dropped on the page runs in a fresh session; a bad one says why i
 // ---- Run ----------------------------------------------------------------------------------------
 
 let failed = 0;
-const { server, url } = await startServer();
-const browser = await launch();
+const { server, url } = await startServer(pageDir);
+const browser = await launch(join(work, 'profile'));
 try {
   for (const { name, body } of tests) {
     const started = Date.now();
