@@ -180,6 +180,13 @@ TEST(RecordReplay, RandomSessionsReplayToTheSameState) { RecordAndReplay(false, 
 
 TEST(RecordReplay, RandomSessionsWithFailuresReplayToTheSameState) { RecordAndReplay(true, 1, 0xFA11Du); }
 
+// A sequence that once diverged: a press on the empty part of the frame's bar and, soon after, one on
+// its system menu box, in one menu loop.
+TEST(RecordReplay, FailuresWithPressesOnTheBarAndTheSystemMenuBoxReplayToTheSameState)
+{
+    RecordAndReplay(true, 1, 83u);
+}
+
 // Two instances side by side (the second one started last, on top): the input reaches both.
 TEST(RecordReplay, RandomSessionsOfTwoInstancesReplayToTheSameState) { RecordAndReplay(false, 2, 0x2A5C5u); }
 
