@@ -5,7 +5,7 @@
 
 #include <span>
 
-#include "platform/gdi/region.h"
+#include "platform/gdi/geometry/region.h"
 
 namespace emu::display {
 

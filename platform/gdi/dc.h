@@ -3,7 +3,7 @@
 // region). GDI never looks at windows; USER tells it where and what may be drawn.
 #pragma once
 
-#include "platform/gdi/region.h"
+#include "platform/gdi/geometry/region.h"
 #include "platform/win16/types.h"
 
 namespace emu::gdi {

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "platform/gdi/font.h"
-#include "platform/gdi/region.h"
+#include "platform/gdi/geometry/region.h"
 #include "platform/win16/types.h"
 
 namespace emu::gdi {

@@ -7,7 +7,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/gdi/region.h"
+#include "platform/gdi/geometry/region.h"
 #include "platform/win16/types.h"
 
 namespace emu::gdi {

@@ -4,7 +4,7 @@
 
 #include "platform/gdi/draw.h"
 #include "platform/heapwalk/walker.h"
-#include "platform/user/window.h"
+#include "platform/user/windows/window.h"
 
 namespace emu::heapwalk::detail {
 

@@ -6,7 +6,7 @@
 #include "platform/heapwalk/walker.h"
 #include "platform/kernel/system.h"
 #include "platform/script/dump.h"
-#include "platform/user/window.h"
+#include "platform/user/windows/window.h"
 
 namespace emu::heapwalk {
 namespace detail {

@@ -8,11 +8,11 @@
 
 #include "platform/script/dump.h"
 #include "platform/script/script.h"
-#include "platform/user/listbox.h"
-#include "platform/user/menu.h"
-#include "platform/user/menubar.h"
-#include "platform/user/painttext.h"
-#include "platform/user/window.h"
+#include "platform/user/controls/listbox.h"
+#include "platform/user/menus/menu.h"
+#include "platform/user/menus/menubar.h"
+#include "platform/user/windows/painttext.h"
+#include "platform/user/windows/window.h"
 
 namespace emu::script {
 namespace {

@@ -6,11 +6,11 @@
 
 #include "platform/script/script.h"
 #include "platform/script/targets.h"
-#include "platform/user/mdi.h"
-#include "platform/user/menu.h"
-#include "platform/user/menubar.h"
-#include "platform/user/sysmenu.h"
-#include "platform/user/window.h"
+#include "platform/user/mdi/mdi.h"
+#include "platform/user/menus/menu.h"
+#include "platform/user/menus/menubar.h"
+#include "platform/user/menus/sysmenu.h"
+#include "platform/user/windows/window.h"
 
 namespace emu::script {
 namespace {

@@ -1,5 +1,5 @@
 // Recording a session as a script while it runs (--record): what a person did, in the terms of
-// the script language. USER tells what input came to (platform/user/session_observer.h); the
+// the script language. USER tells what input came to (platform/user/messages/session_observer.h); the
 // recorder writes `menu`, `button` and `type` where the runner would find the same target again,
 // `key`, `click` and `drag` for the rest, and `wait` where a replay would otherwise join two
 // clicks into a double click that the session did not have (or the other way round).
@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/user/session_observer.h"
+#include "platform/user/messages/session_observer.h"
 
 namespace emu::script {
 

@@ -7,10 +7,10 @@
 #include "platform/script/mono.h"
 #include "platform/script/script.h"
 #include "platform/script/targets.h"
-#include "platform/user/dialog.h"
-#include "platform/user/menu.h"
-#include "platform/user/menubar.h"
-#include "platform/user/window.h"
+#include "platform/user/dialogs/dialog.h"
+#include "platform/user/menus/menu.h"
+#include "platform/user/menus/menubar.h"
+#include "platform/user/windows/window.h"
 
 namespace emu::script {
 namespace {

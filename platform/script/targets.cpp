@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cctype>
 
-#include "platform/user/dialog.h"
-#include "platform/user/menu.h"
-#include "platform/user/window.h"
+#include "platform/user/dialogs/dialog.h"
+#include "platform/user/menus/menu.h"
+#include "platform/user/windows/window.h"
 
 namespace emu::script {
 namespace {

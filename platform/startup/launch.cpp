@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "platform/user/window.h"
+#include "platform/user/windows/window.h"
 
 namespace emu::startup {
 namespace {

@@ -21,8 +21,8 @@
 #include "platform/startup/launch.h"
 #include "platform/startup/options.h"
 #include "platform/startup/recording.h"
-#include "platform/user/resource_set.h"
-#include "platform/user/window.h"
+#include "platform/user/resources/resource_set.h"
+#include "platform/user/windows/window.h"
 #include "platform/win16.h"
 
 namespace {

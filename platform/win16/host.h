@@ -170,7 +170,7 @@ InstanceLayout InstanceLayoutOf(HINSTANCE instance);
 // ---- Program modules and their resources ---------------------------------------------------
 
 namespace res {
-struct ResourceSet;  // compiled resources (platform/user/resource_set.h, made by tools/rc)
+struct ResourceSet;  // compiled resources (platform/user/resources/resource_set.h, made by tools/rc)
 }
 
 // The program's module, linked in from its resource library (resources/, target

@@ -4,7 +4,7 @@
 
 #include "../dialogs/dialog_fixture.h"
 #include "platform/script/script.h"
-#include "platform/user/listbox.h"
+#include "platform/user/controls/listbox.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/user/dialog.h"
-#include "platform/user/resource_set.h"
+#include "platform/user/dialogs/dialog.h"
+#include "platform/user/resources/resource_set.h"
 #include "platform/win16.h"
 
 using DialogHook = std::function<BOOL(HWND, UINT, WPARAM, LPARAM)>;

@@ -5,7 +5,7 @@
 
 #include "dialog_fixture.h"
 
-#include "platform/user/listbox.h"
+#include "platform/user/controls/listbox.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <random>
 #include <vector>
 
-#include "platform/gdi/region.h"
+#include "platform/gdi/geometry/region.h"
 
 namespace {
 

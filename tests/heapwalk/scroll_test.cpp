@@ -1,7 +1,7 @@
 // The walker's lists scroll: a list longer than its window gets a vertical bar, whose arrow,
 // thumb and keys reach every row; the bar leaves the selection where it is.
 #include "platform/heapwalk/walker.h"
-#include "platform/user/painttext.h"
+#include "platform/user/windows/painttext.h"
 #include "tests/heapwalk/walker_fixture.h"
 
 using namespace emu::heapwalk;

@@ -6,7 +6,7 @@
 
 #include "app/tarvel.h"
 #include "platform/heapwalk/heapwalk.h"
-#include "platform/user/painttext.h"
+#include "platform/user/windows/painttext.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "platform/heapwalk/walker.h"
-#include "platform/user/painttext.h"
+#include "platform/user/windows/painttext.h"
 #include "tests/heapwalk/walker_fixture.h"
 
 using namespace emu::heapwalk;

@@ -6,7 +6,7 @@
 
 #include "tests/mdi/mdi_fixture.h"
 
-#include "platform/user/menubar.h"
+#include "platform/user/menus/menubar.h"
 
 namespace mditest {
 namespace {

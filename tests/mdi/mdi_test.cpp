@@ -3,8 +3,8 @@
 // person has; the frame's caption and menu bar while a child is maximised; the MDI keys.
 #include "tests/mdi/mdi_fixture.h"
 
-#include "platform/user/menu.h"
-#include "platform/user/menubar.h"
+#include "platform/user/menus/menu.h"
+#include "platform/user/menus/menubar.h"
 
 namespace mditest {
 namespace {

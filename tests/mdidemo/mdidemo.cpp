@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/display/screenshot.h"
-#include "platform/user/menubar.h"
+#include "platform/user/menus/menubar.h"
 #include "platform/win16.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // shows, what a popup leaves on the screen, and a loop whose input runs out.
 #include "tests/mdi/mdi_fixture.h"
 
-#include "platform/user/menubar.h"
+#include "platform/user/menus/menubar.h"
 
 namespace mditest {
 namespace {

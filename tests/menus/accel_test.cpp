@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "platform/user/resource.h"
-#include "platform/user/window.h"
+#include "platform/user/resources/resource.h"
+#include "platform/user/windows/window.h"
 #include "platform/win16.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <set>
 #include <vector>
 
-#include "platform/user/menu.h"
+#include "platform/user/menus/menu.h"
 #include "platform/win16.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/user/menu.h"
+#include "platform/user/menus/menu.h"
 #include "platform/win16.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "platform/display/screenshot.h"
 #include "platform/gdi/icon.h"
-#include "platform/user/resource_set.h"
+#include "platform/user/resources/resource_set.h"
 #include "platform/win16.h"
 
 namespace {

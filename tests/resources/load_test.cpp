@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "platform/user/resource.h"
+#include "platform/user/resources/resource.h"
 #include "platform/win16.h"
 
 namespace {

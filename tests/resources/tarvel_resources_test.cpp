@@ -1,7 +1,7 @@
 // Tarvel's compiled resources and module definition, as the program receives them.
 #include <gtest/gtest.h>
 
-#include "platform/user/resource_set.h"
+#include "platform/user/resources/resource_set.h"
 #include "platform/win16.h"
 
 namespace {

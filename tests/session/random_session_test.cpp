@@ -13,10 +13,10 @@
 
 #include "app/tarvel.h"
 #include "platform/script/script.h"
-#include "platform/user/dialog.h"
-#include "platform/user/menu.h"
-#include "platform/user/menubar.h"
-#include "platform/user/window.h"
+#include "platform/user/dialogs/dialog.h"
+#include "platform/user/menus/menu.h"
+#include "platform/user/menus/menubar.h"
+#include "platform/user/windows/window.h"
 #include "tests/session/random_input.h"
 #include "tests/session/session_checks.h"
 

@@ -16,7 +16,7 @@
 #include "platform/script/script.h"
 #include "platform/script/targets.h"
 #include "platform/startup/launch.h"
-#include "platform/user/session_observer.h"
+#include "platform/user/messages/session_observer.h"
 #include "tests/session/random_input.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "app/tarvel.h"
 #include "platform/script/recorder.h"
 #include "platform/script/script.h"
-#include "platform/user/session_observer.h"
+#include "platform/user/messages/session_observer.h"
 
 namespace {
 

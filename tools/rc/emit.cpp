@@ -56,7 +56,7 @@ std::string EmitSource(const emu::res::ResourceSet& set, const emu::ModuleDefini
                        const EmitOptions& options) {
     std::ostringstream out;
     out << "// Compiled from " << options.sourceName << " by the resource compiler. Do not edit.\n";
-    out << "#include \"platform/user/resource_set.h\"\n#include \"platform/win16/host.h\"\n\n";
+    out << "#include \"platform/user/resources/resource_set.h\"\n#include \"platform/win16/host.h\"\n\n";
     out << "namespace {\n\nusing namespace emu::res;\n\n";
     for (size_t i = 0; i < set.icons.size(); ++i) {
         out << "const BYTE kIcon" << i << "[] = {";

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/user/resource_set.h"
+#include "platform/user/resources/resource_set.h"
 #include "platform/win16/host.h"
 
 namespace rc {

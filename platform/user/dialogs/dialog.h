@@ -1,0 +1,101 @@
+// The dialog manager's inside: what the system controls (Button, Edit, Static), message boxes and
+// the rest of USER share with it. Programs reach dialogs through DialogBox and its kin in
+// platform/win16/user.h; nothing here is part of the Win16 API.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <unordered_map>
+
+#include "platform/user/resources/resource_set.h"
+#include "platform/win16.h"
+
+namespace emu::user {
+
+// The class name of dialog windows, as the system names it.
+inline constexpr const char* kDialogClassName = "#32770";
+
+// Registers the dialog class and the control classes "Button", "Edit", "Static", "ListBox" and
+// "ScrollBar" as system classes. USER calls it once for each machine it starts; calling it again changes nothing.
+void RegisterDialogClasses();
+
+// A dialog procedure the platform itself supplies (message boxes); programs' procedures come as
+// procedure instances and are called through them.
+using HostDialogProc = std::function<BOOL(HWND, UINT, WPARAM, LPARAM)>;
+
+// Who answers a dialog's messages first: a procedure instance, or a procedure of the platform.
+struct DialogProcedure {
+    FARPROC instance = 0;
+    HostDialogProc host;
+};
+
+// Creates a dialog from a template (invisible until it is run), its controls in template order.
+// Positions are in dialog units; `owner` is the owner window (0: none). Sends WM_INITDIALOG.
+// Returns 0 when the window cannot be made.
+HWND CreateDialogFromTemplate(const res::DialogTemplate& dialog, HINSTANCE instance, HWND owner,
+                              DialogProcedure procedure, LPARAM initParam = 0);
+
+// The modal part of DialogBox: disables the owner, shows the dialog, runs the dialog's message
+// loop until EndDialog (messages for other windows are dispatched too, so they repaint), then
+// re-enables and re-activates the owner and destroys the dialog. Returns EndDialog's value,
+// or -1 when the dialog went away without EndDialog.
+int16_t RunModalDialog(HWND dialog, HWND owner);
+
+// A control of a template that the platform builds itself (its own dialogs): visible, a child,
+// with `style` besides; the place in dialog units.
+res::DialogControl TemplateControl(const char* cls, const char* text, int16_t id, DWORD style, int16_t x, int16_t y,
+                                   int16_t cx, int16_t cy);
+
+// Adds a control that the dialog's procedure made itself to the dialog's tab order.
+void AddDialogControl(HWND dialog, HWND control);
+
+// The window rectangle (screen coordinates) whose client area is `client` for this window's frame.
+RECT WindowRectForClient(HWND hwnd, const RECT& client);
+
+// Dialog base units: the system font's average character width and its height, in pixels.
+struct BaseUnits {
+    int cx = 8;
+    int cy = 16;
+};
+BaseUnits DialogBaseUnits();
+
+// Is this window a dialog made by the dialog manager?
+bool IsDialogWindow(HWND hwnd);
+
+// The controls tell the dialog manager when they receive the focus, so that the default push
+// button's thick border follows the focus as it does on the platform.
+void NoteControlFocus(HWND control);
+
+// Moves the focus to a control as the dialog manager does for Tab and mnemonics: an edit control
+// gets all its text selected.
+void SetDialogFocus(HWND dialog, HWND control);
+
+// Reads a decimal number as GetDlgItemInt does (blanks around it allowed, a minus sign only when
+// signed, 16 bits); false when the text is no such number.
+bool ParseDialogNumber(const std::string& text, bool isSigned, UINT& value);
+
+// The text with its mnemonic prefix: the character after the first single '&', 0 when none.
+char MnemonicOf(const std::string& text);
+
+// A control's whole text and its style, read through GetWindowText and GetWindowLong as any
+// window's would be.
+std::string WindowTextOf(HWND hwnd);
+DWORD WindowStyleOf(HWND hwnd);
+// Tells a control's parent of an event: WM_COMMAND with the control's id, and the control and
+// the notification code in lParam. Nothing when the control has no parent.
+void NotifyParent(HWND control, WORD code);
+// The record a control class keeps for each of its windows (made in WM_NCCREATE, dropped in
+// WM_NCDESTROY); the records of a machine that shuts down go with it.
+template <class Record>
+std::unordered_map<HWND, Record>& ControlRecords()
+{
+    static std::unordered_map<HWND, Record> records;
+    [[maybe_unused]] static const bool forgetOnShutdown = (AddBootHooks([] {}, [] { records.clear(); }), true);
+    return records;
+}
+
+// Repaints a control in turn with the rest of the screen, after its parent, whose background
+// would otherwise wipe a control painted ahead of it.
+void RedrawControl(HWND control);
+
+}  // namespace emu::user

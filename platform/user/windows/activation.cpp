@@ -1,0 +1,221 @@
+// Activation, focus, capture and enabling. One top-level window is active; the focus is the
+// active window or one of its descendants, or nobody.
+#include "platform/user/windows/window.h"
+
+namespace emu::user {
+
+namespace {
+
+bool CanBeActive(const Window& w)
+{
+    return IsTopLevel(w) && (w.style & WS_VISIBLE) && !(w.style & WS_DISABLED) && !w.destroying;
+}
+
+}  // namespace
+
+void Activate(HWND hwnd, WORD how)
+{
+    State& s = S();
+    Window* w = FindNonDesktop(hwnd);
+    if (w == nullptr || !IsTopLevel(*w)) {
+        return;
+    }
+    if (s.active == hwnd) {
+        RaiseToTop(hwnd);
+        return;
+    }
+    HWND old = s.active;
+    Window* ow = Find(old);
+    HINSTANCE oldTask = ow != nullptr ? ow->task : 0;
+    HINSTANCE newTask = w->task;
+    bool newIconic = (w->style & WS_MINIMIZE) != 0;
+    if (ow != nullptr) {
+        SendMessage(old, WM_NCACTIVATE, FALSE, 0);
+        if (Window* again = Find(old)) {
+            SendMessage(old, WM_ACTIVATE, WA_INACTIVE, MAKELONG(hwnd, (again->style & WS_MINIMIZE) ? 1 : 0));
+        }
+        if (oldTask != newTask) {
+            SendMessage(old, WM_ACTIVATEAPP, FALSE, MAKELONG(newTask, 0));
+        }
+    }
+    if (FindNonDesktop(hwnd) == nullptr) {
+        return;
+    }
+    s.active = hwnd;
+    RaiseToTop(hwnd);
+    if (oldTask != newTask || ow == nullptr) {
+        SendMessage(hwnd, WM_ACTIVATEAPP, TRUE, MAKELONG(oldTask, 0));
+    }
+    if (s.active != hwnd) {
+        return;
+    }
+    SendMessage(hwnd, WM_NCACTIVATE, TRUE, 0);
+    if (s.active != hwnd) {
+        return;
+    }
+    SendMessage(hwnd, WM_ACTIVATE, how, MAKELONG(old, newIconic ? 1 : 0));
+}
+
+void ActivateNext(HWND leaving)
+{
+    State& s = S();
+    Window* d = Find(s.desktop);
+    HWND next = 0;
+    if (d != nullptr) {
+        // The owner first, as the platform does for popups; then the topmost window that can be.
+        if (Window* lw = Find(leaving); lw != nullptr && lw->owner != 0) {
+            if (Window* o = Find(lw->owner); o != nullptr && CanBeActive(*o)) {
+                next = o->hwnd;
+            }
+        }
+        for (HWND c : d->children) {
+            if (next != 0) {
+                break;
+            }
+            Window* w = Find(c);
+            if (c != leaving && w != nullptr && CanBeActive(*w) && !(w->style & WS_MINIMIZE)) {
+                next = c;
+            }
+        }
+    }
+    if (next != 0) {
+        Activate(next, WA_ACTIVE);
+        return;
+    }
+    // Nobody to take over: the leaving window hears of its deactivation and nothing is active.
+    HWND old = s.active;
+    if (old != 0 && Find(old) != nullptr) {
+        SendMessage(old, WM_NCACTIVATE, FALSE, 0);
+        SendMessage(old, WM_ACTIVATE, WA_INACTIVE, 0);
+        if (Window* ow = Find(old)) {
+            SendMessage(old, WM_ACTIVATEAPP, FALSE, 0);
+            (void)ow;
+        }
+    }
+    if (s.active == old) {
+        s.active = 0;
+    }
+    if (s.focus != 0 && (s.focus == old || IsChild(old, s.focus))) {
+        SetFocus(0);
+    }
+}
+
+void ForgetWindow(HWND hwnd)
+{
+    State& s = S();
+    auto inside = [&](HWND h) { return h != 0 && (h == hwnd || IsChild(hwnd, h)); };
+    if (inside(s.capture)) {
+        s.capture = 0;
+    }
+    if (inside(s.focus)) {
+        // A child's focus falls back to its parent when that stays; otherwise it is simply gone.
+        Window* w = Find(hwnd);
+        HWND parent = (w != nullptr && (w->style & WS_CHILD)) ? w->parent : 0;
+        s.focus = 0;
+        if (parent != 0 && TopLevelOf(parent) == s.active) {
+            SetFocus(parent);
+        }
+    }
+    if (inside(s.active)) {
+        ActivateNext(hwnd);
+        if (s.active == hwnd) {
+            s.active = 0;
+        }
+    }
+    if (s.lastClick.hwnd == hwnd) {
+        s.lastClick.valid = false;
+    }
+}
+
+}  // namespace emu::user
+
+using namespace emu::user;
+
+HWND SetActiveWindow(HWND hwnd)
+{
+    State& s = S();
+    HWND old = s.active;
+    Window* w = FindNonDesktop(hwnd);
+    if (w == nullptr) {
+        return 0;
+    }
+    HWND top = TopLevelOf(hwnd);
+    if (Window* tw = Find(top); tw == nullptr || !CanBeActive(*tw)) {
+        return 0;
+    }
+    Activate(top, WA_ACTIVE);
+    return old;
+}
+
+HWND GetActiveWindow() { return S().active; }
+
+HWND SetFocus(HWND hwnd)
+{
+    State& s = S();
+    HWND old = s.focus;
+    if (hwnd != 0) {
+        Window* w = FindNonDesktop(hwnd);
+        if (w == nullptr || (w->style & WS_DISABLED) || w->destroying) {
+            return 0;
+        }
+        HWND top = TopLevelOf(hwnd);
+        if (top != s.active) {
+            Activate(top, WA_ACTIVE);
+            if (FindNonDesktop(hwnd) == nullptr || TopLevelOf(hwnd) != s.active) {
+                return 0;
+            }
+        }
+    }
+    if (s.focus == hwnd) {
+        return old;
+    }
+    old = s.focus;
+    s.focus = hwnd;
+    if (old != 0 && Find(old) != nullptr) {
+        SendMessage(old, WM_KILLFOCUS, hwnd, 0);
+    }
+    if (hwnd != 0 && s.focus == hwnd && Find(hwnd) != nullptr) {
+        SendMessage(hwnd, WM_SETFOCUS, old, 0);
+    }
+    return old;
+}
+
+HWND GetFocus() { return S().focus; }
+
+BOOL EnableWindow(HWND hwnd, BOOL enable)
+{
+    Window* w = FindNonDesktop(hwnd);
+    if (w == nullptr) {
+        return FALSE;
+    }
+    bool wasDisabled = (w->style & WS_DISABLED) != 0;
+    if (enable && wasDisabled) {
+        w->style &= ~WS_DISABLED;
+        SendMessage(hwnd, WM_ENABLE, TRUE, 0);
+    } else if (!enable && !wasDisabled) {
+        w->style |= WS_DISABLED;
+        State& s = S();
+        if (s.focus != 0 && (s.focus == hwnd || IsChild(hwnd, s.focus))) {
+            SetFocus(0);
+        }
+        if (s.capture == hwnd) {
+            s.capture = 0;
+        }
+        SendMessage(hwnd, WM_ENABLE, FALSE, 0);
+    }
+    return wasDisabled ? TRUE : FALSE;
+}
+
+HWND SetCapture(HWND hwnd)
+{
+    State& s = S();
+    HWND old = s.capture;
+    if (FindNonDesktop(hwnd) != nullptr) {
+        s.capture = hwnd;
+    }
+    return old;
+}
+
+void ReleaseCapture() { S().capture = 0; }
+
+HWND GetCapture() { return S().capture; }

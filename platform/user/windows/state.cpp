@@ -1,0 +1,282 @@
+// USER's state: the window table and its handles, the desktop window, calls of window procedures
+// with the right data segment, and the scratch segment that message structures live in.
+#include <algorithm>
+#include <cstring>
+#include <random>
+
+#include "platform/display/framebuffer.h"
+#include "platform/memory/descriptors.h"
+#include "platform/user/windows/window.h"
+
+namespace emu::user {
+
+
+namespace {
+
+constexpr WORD kScratchSize = 0xFFF0;
+
+std::unique_ptr<State>& Holder()
+{
+    static std::unique_ptr<State> state;
+    return state;
+}
+
+// The scratch segment carries a cookie in its first bytes; when the machine is booted again the
+// segment is gone (or someone else's), and USER starts afresh with it.
+bool StillBooted(const State& s)
+{
+    const memory::Segment* seg = memory::FindSegment(s.scratch);
+    if (seg == nullptr || seg->kind != memory::SegmentKind::System || seg->size < 16) {
+        return false;
+    }
+    DWORD cookie = 0;
+    std::memcpy(&cookie, seg->bytes, sizeof cookie);
+    return cookie == s.cookie;
+}
+
+// A shut-down machine takes USER's state with it.
+[[maybe_unused]] const bool kHooked = (AddBootHooks([] {}, [] { Holder().reset(); }), true);
+
+void MakeDesktop(State& s)
+{
+    if (!display::HasScreen()) {
+        display::InitScreen(640, 480);
+    }
+    auto cls = std::make_unique<WindowClass>();
+    cls->atom = 0x8001;  // the desktop's class, as the system numbers it
+    cls->name = "#32769";
+    cls->proc = DesktopWndProc;
+    cls->system = true;
+    cls->background = static_cast<HBRUSH>(COLOR_BACKGROUND + 1);
+    auto w = std::make_unique<Window>();
+    w->hwnd = s.nextHandle;
+    s.nextHandle = static_cast<WORD>(s.nextHandle + 4);
+    w->cls = cls.get();
+    w->proc = DesktopWndProc;
+    w->style = WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN;
+    w->window = {0, 0, display::Screen().width(), display::Screen().height()};
+    w->client = w->window;
+    w->created = true;
+    w->update = Region(w->client);
+    w->erase = true;
+    cls->windows = 1;
+    s.desktop = w->hwnd;
+    s.classes.push_back(std::move(cls));
+    s.windows.emplace(w->hwnd, std::move(w));
+}
+
+}  // namespace
+
+State& S()
+{
+    auto& holder = Holder();
+    if (holder && StillBooted(*holder)) {
+        return *holder;
+    }
+    // A new machine: device contexts and brushes of the old one died with it.
+    holder = std::make_unique<State>();
+    State& s = *holder;
+    s.scratch = memory::AllocateSegment(kScratchSize, memory::SegmentKind::System);
+    std::random_device rd;
+    s.cookie = (static_cast<DWORD>(rd()) << 1) | 1u;
+    if (memory::Segment* seg = memory::FindSegment(s.scratch)) {
+        std::memcpy(seg->bytes, &s.cookie, sizeof s.cookie);
+    }
+    MakeDesktop(s);
+    RegisterSystemClasses();
+    return *holder;
+}
+
+bool WindowSystemStarted()
+{
+    auto& holder = Holder();
+    return holder && StillBooted(*holder);
+}
+
+void ResizeDesktop()
+{
+    State& s = S();
+    Window* d = Find(s.desktop);
+    if (d == nullptr || !display::HasScreen()) {
+        return;
+    }
+    d->window = {0, 0, display::Screen().width(), display::Screen().height()};
+    d->client = d->window;
+    InvalidateWholeWindow(s.desktop, true);
+}
+
+Window* Find(HWND hwnd)
+{
+    if (hwnd == 0) {
+        return nullptr;
+    }
+    State& s = S();
+    auto it = s.windows.find(hwnd);
+    return it == s.windows.end() ? nullptr : it->second.get();
+}
+
+Window* FindNonDesktop(HWND hwnd)
+{
+    Window* w = Find(hwnd);
+    return (w != nullptr && w->hwnd != S().desktop) ? w : nullptr;
+}
+
+HWND Desktop() { return S().desktop; }
+
+bool IsTopLevel(const Window& w) { return w.parent == S().desktop; }
+
+HWND TopLevelOf(HWND hwnd)
+{
+    Window* w = FindNonDesktop(hwnd);
+    while (w != nullptr && !IsTopLevel(*w)) {
+        w = FindNonDesktop(w->parent);
+    }
+    return w != nullptr ? w->hwnd : 0;
+}
+
+bool IsVisibleOnScreen(HWND hwnd)
+{
+    Window* w = Find(hwnd);
+    if (w == nullptr || !(w->style & WS_VISIBLE)) {
+        return false;
+    }
+    for (Window* p = Find(w->parent); p != nullptr; p = Find(p->parent)) {
+        if (!(p->style & WS_VISIBLE) || (p->style & WS_MINIMIZE)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::vector<HWND> Descendants(HWND root)
+{
+    std::vector<HWND> out;
+    std::vector<HWND> stack;
+    if (Window* r = Find(root)) {
+        for (auto it = r->children.rbegin(); it != r->children.rend(); ++it) {
+            stack.push_back(*it);
+        }
+    }
+    while (!stack.empty()) {
+        HWND h = stack.back();
+        stack.pop_back();
+        out.push_back(h);
+        if (Window* w = Find(h)) {
+            for (auto it = w->children.rbegin(); it != w->children.rend(); ++it) {
+                stack.push_back(*it);
+            }
+        }
+    }
+    return out;
+}
+
+void ParentClientOrigin(const Window& w, int& x, int& y)
+{
+    x = 0;
+    y = 0;
+    for (Window* p = Find(w.parent); p != nullptr; p = Find(p->parent)) {
+        x += p->client.left;
+        y += p->client.top;
+    }
+}
+
+Rect WindowRectOnScreen(const Window& w)
+{
+    int x, y;
+    ParentClientOrigin(w, x, y);
+    return w.window.offset(x, y);
+}
+
+Rect ClientRectOnScreen(const Window& w)
+{
+    int x, y;
+    ParentClientOrigin(w, x, y);
+    return w.client.offset(x, y);
+}
+
+LRESULT CallProc(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (proc == nullptr) {
+        return 0;
+    }
+    Window* w = Find(hwnd);
+    HINSTANCE instance = w != nullptr ? w->instance : 0;
+    struct RestoreDS {
+        WORD saved;
+        bool switched;
+        ~RestoreDS()
+        {
+            if (switched) {
+                SetCurrentDS(saved);
+            }
+        }
+    } restore{GetCurrentDS(), instance != 0};
+    if (instance != 0) {
+        SetCurrentDS(instance);
+    }
+    State& s = S();
+    ++s.sendDepth;
+    struct Depth {
+        State& s;
+        ~Depth() { --s.sendDepth; }
+    } depth{s};
+    return proc(hwnd, message, wParam, lParam);
+}
+
+// ---- Scratch memory ------------------------------------------------------------------------------
+
+ScratchBlock::ScratchBlock(WORD bytes)
+{
+    State& s = S();
+    WORD rounded = static_cast<WORD>((bytes + 3u) & ~3u);
+    if (s.scratch == 0 || static_cast<DWORD>(s.scratchTop) + rounded > kScratchSize) {
+        return;  // far_ stays 0: the caller passes a null pointer
+    }
+    far_ = MAKELP(s.scratch, s.scratchTop);
+    size_ = rounded;
+    s.scratchTop = static_cast<WORD>(s.scratchTop + rounded);
+    std::memset(memory::Resolve(s.scratch, OFFSETOF(far_), rounded), 0, rounded);
+}
+
+ScratchBlock::~ScratchBlock()
+{
+    if (far_ == 0) {
+        return;
+    }
+    State& s = S();
+    // Blocks die in the reverse order of their making, so the top moves back to this one.
+    if (SELECTOROF(far_) == s.scratch) {
+        s.scratchTop = OFFSETOF(far_);
+    }
+}
+
+ScratchString::ScratchString(const std::string& text) : block_(static_cast<WORD>(std::min<size_t>(text.size() + 1, 0x7FFF)))
+{
+    if (block_) {
+        size_t n = std::min<size_t>(text.size(), 0x7FFE);
+        FarWrite(block_.far(), text.data(), static_cast<DWORD>(n));
+        FarWrite(block_.far() + static_cast<DWORD>(n), "", 1);
+    }
+}
+
+std::string ReadFarString(FARPTR pointer, size_t limit)
+{
+    std::string out;
+    if (pointer == 0) {
+        return out;
+    }
+    // Read byte by byte so a string that runs into the segment's end faults there, as it would;
+    // it never wraps around to the segment's start.
+    limit = std::min<size_t>(limit, 0x10000u - OFFSETOF(pointer));
+    for (size_t i = 0; i < limit; ++i) {
+        BYTE c = 0;
+        FarRead(&c, MAKELP(SELECTOROF(pointer), OFFSETOF(pointer) + i), 1);
+        if (c == 0) {
+            break;
+        }
+        out.push_back(static_cast<char>(c));
+    }
+    return out;
+}
+
+}  // namespace emu::user
