@@ -6,7 +6,8 @@
 #include "platform/heapwalk/walker.h"
 #include "platform/kernel/system.h"
 #include "platform/script/dump.h"
-#include "platform/user/windows/window.h"
+#include "platform/user/messages/input.h"
+#include "platform/user/messages/queue.h"
 
 namespace emu::heapwalk {
 namespace detail {

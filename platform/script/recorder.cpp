@@ -10,6 +10,8 @@
 #include "platform/user/menus/menu.h"
 #include "platform/user/menus/menubar.h"
 #include "platform/user/menus/sysmenu.h"
+#include "platform/user/windows/metrics.h"
+#include "platform/user/windows/nonclient.h"
 #include "platform/user/windows/window.h"
 
 namespace emu::script {

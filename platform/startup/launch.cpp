@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "platform/user/windows/window.h"
+#include "platform/user/messages/input.h"
 
 namespace emu::startup {
 namespace {

@@ -22,7 +22,8 @@
 #include "platform/startup/options.h"
 #include "platform/startup/recording.h"
 #include "platform/user/resources/resource_set.h"
-#include "platform/user/windows/window.h"
+#include "platform/user/messages/input.h"
+#include "platform/user/windows/metrics.h"
 #include "platform/win16.h"
 
 namespace {

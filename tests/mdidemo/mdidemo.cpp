@@ -11,6 +11,7 @@
 
 #include "platform/display/screenshot.h"
 #include "platform/user/menus/menubar.h"
+#include "platform/user/windows/window.h"
 #include "platform/win16.h"
 
 namespace {

@@ -4,6 +4,7 @@
 #include "tests/mdi/mdi_fixture.h"
 
 #include "platform/user/menus/menubar.h"
+#include "platform/user/windows/window.h"
 
 namespace mditest {
 namespace {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/user/resources/resource.h"
-#include "platform/user/windows/window.h"
+#include "platform/user/messages/input.h"
 #include "platform/win16.h"
 
 namespace {

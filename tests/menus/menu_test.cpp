@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/user/menus/menu.h"
+#include "platform/user/windows/window.h"
 #include "platform/win16.h"
 
 namespace {

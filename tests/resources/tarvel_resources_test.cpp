@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/user/resources/resource_set.h"
+#include "platform/user/windows/window.h"
 #include "platform/win16.h"
 
 namespace {

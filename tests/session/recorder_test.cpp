@@ -10,6 +10,7 @@
 #include "platform/script/recorder.h"
 #include "platform/script/script.h"
 #include "platform/user/messages/session_observer.h"
+#include "platform/user/windows/window.h"
 
 namespace {
 

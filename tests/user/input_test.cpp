@@ -3,7 +3,7 @@
 #include <random>
 #include <set>
 
-#include "platform/user/windows/window.h"
+#include "platform/user/messages/input.h"
 
 #include "user_fixture.h"
 

@@ -15,7 +15,7 @@
 
 #include "platform/user/dialogs/dialog.h"
 #include "platform/user/dialogs/dialog_draw.h"
-#include "platform/user/windows/window.h"
+#include "platform/user/windows/scratch.h"
 
 namespace emu::user {
 namespace {

@@ -10,6 +10,13 @@
 #include <algorithm>
 
 #include "platform/gdi/draw.h"
+#include "platform/user/messages/input.h"
+#include "platform/user/messages/queue.h"
+#include "platform/user/windows/nonclient.h"
+#include "platform/user/windows/paint.h"
+#include "platform/user/windows/position.h"
+#include "platform/user/windows/state.h"
+#include "platform/user/windows/window.h"
 
 namespace emu::user {
 namespace {

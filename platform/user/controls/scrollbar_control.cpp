@@ -5,8 +5,10 @@
 // SB_ENDSCROLL when the key goes up.
 #include <unordered_map>
 
-#include "platform/user/dialogs/dialog.h"
 #include "platform/user/controls/scrollbar.h"
+#include "platform/user/dialogs/dialog.h"
+#include "platform/user/windows/metrics.h"
+#include "platform/user/windows/window.h"
 
 namespace emu::user {
 namespace {

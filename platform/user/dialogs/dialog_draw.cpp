@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "platform/user/windows/window.h"
+#include "platform/user/windows/metrics.h"
 
 namespace emu::user {
 

@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <memory>
 
-#include "platform/user/windows/arrange.h"
 #include "platform/user/dialogs/dialog.h"
 #include "platform/user/menus/menubar.h"
+#include "platform/user/messages/input.h"
+#include "platform/user/windows/arrange.h"
+#include "platform/user/windows/scratch.h"
 #include "platform/user/windows/window.h"
 
 namespace emu::user {

@@ -5,6 +5,8 @@
 
 #include "platform/kernel/system.h"
 #include "platform/user/mdi/mdi.h"
+#include "platform/user/windows/activation.h"
+#include "platform/user/windows/scratch.h"
 #include "platform/user/windows/window.h"
 
 namespace emu::user::mdi {

@@ -1,5 +1,8 @@
 // The default procedures of an MDI frame and of its children, and the MDI system keys.
 #include "platform/user/mdi/mdi.h"
+#include "platform/user/windows/activation.h"
+#include "platform/user/windows/nonclient.h"
+#include "platform/user/windows/scratch.h"
 #include "platform/user/windows/window.h"
 
 namespace emu::user::mdi {

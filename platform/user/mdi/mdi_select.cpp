@@ -6,6 +6,8 @@
 
 #include "platform/user/dialogs/dialog.h"
 #include "platform/user/mdi/mdi.h"
+#include "platform/user/windows/metrics.h"
+#include "platform/user/windows/scratch.h"
 #include "platform/user/windows/window.h"
 
 namespace emu::user::mdi {

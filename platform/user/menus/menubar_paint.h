@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/user/menus/menubar.h"
+#include "platform/user/windows/window.h"
 
 namespace emu::user::menubar {
 

@@ -8,6 +8,9 @@
 #include "platform/user/menus/menubar_paint.h"
 #include "platform/user/messages/session_observer.h"
 #include "platform/user/menus/sysmenu.h"
+#include "platform/user/windows/activation.h"
+#include "platform/user/windows/metrics.h"
+#include "platform/user/windows/nonclient.h"
 #include "platform/user/windows/window.h"
 
 namespace emu::user::menubar {

@@ -1,5 +1,6 @@
 // The menu bar as part of a window: GetMenu, SetMenu, DrawMenuBar. The menus themselves live in
 // the menu code; a window only holds the handle and reserves room for the bar in its frame.
+#include "platform/user/windows/position.h"
 #include "platform/user/windows/window.h"
 
 using namespace emu::user;

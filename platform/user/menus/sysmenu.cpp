@@ -5,6 +5,7 @@
 #include "platform/kernel/system.h"
 #include "platform/user/menus/menu.h"
 #include "platform/user/menus/sysmenu.h"
+#include "platform/user/windows/state.h"
 #include "platform/user/windows/window.h"
 
 namespace emu::user {

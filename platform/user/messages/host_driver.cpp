@@ -1,6 +1,8 @@
 // The host's hold on the window system: the idle handler, the settle step and injected input.
 #include "platform/display/framebuffer.h"
-#include "platform/user/windows/window.h"
+#include "platform/user/messages/queue.h"
+#include "platform/user/windows/metrics.h"
+#include "platform/user/windows/state.h"
 
 namespace emu {
 

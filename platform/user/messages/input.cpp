@@ -4,6 +4,11 @@
 // system keys when nobody has the focus.
 #include <cstdlib>
 
+#include "platform/user/messages/input.h"
+#include "platform/user/messages/queue.h"
+#include "platform/user/windows/activation.h"
+#include "platform/user/windows/metrics.h"
+#include "platform/user/windows/state.h"
 #include "platform/user/windows/window.h"
 
 namespace emu::user {

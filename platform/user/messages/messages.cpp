@@ -6,6 +6,10 @@
 #include "platform/kernel/scheduler.h"
 #include "platform/user/messages/session_observer.h"
 #include "platform/user/messages/taskswitch.h"
+#include "platform/user/messages/input.h"
+#include "platform/user/messages/queue.h"
+#include "platform/user/windows/paint.h"
+#include "platform/user/windows/state.h"
 #include "platform/user/windows/window.h"
 
 namespace emu::user {

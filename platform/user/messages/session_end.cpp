@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "platform/user/menus/menubar.h"
+#include "platform/user/messages/queue.h"
+#include "platform/user/windows/state.h"
 #include "platform/user/windows/window.h"
 
 namespace emu::user {

@@ -7,6 +7,9 @@
 #include <memory>
 
 #include "platform/kernel/scheduler.h"
+#include "platform/user/messages/queue.h"
+#include "platform/user/windows/state.h"
+#include "platform/user/windows/window.h"
 
 namespace emu::user {
 namespace {

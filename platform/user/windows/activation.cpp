@@ -1,5 +1,8 @@
 // Activation, focus, capture and enabling. One top-level window is active; the focus is the
 // active window or one of its descendants, or nobody.
+#include "platform/user/windows/activation.h"
+#include "platform/user/windows/position.h"
+#include "platform/user/windows/state.h"
 #include "platform/user/windows/window.h"
 
 namespace emu::user {

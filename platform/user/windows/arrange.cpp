@@ -5,6 +5,7 @@
 #include <cmath>
 #include <utility>
 
+#include "platform/user/windows/window.h"
 #include "platform/win16.h"
 
 namespace emu::user {

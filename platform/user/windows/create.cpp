@@ -2,6 +2,13 @@
 #include <algorithm>
 
 #include "platform/gdi/dc.h"
+#include "platform/user/messages/queue.h"
+#include "platform/user/windows/activation.h"
+#include "platform/user/windows/metrics.h"
+#include "platform/user/windows/nonclient.h"
+#include "platform/user/windows/position.h"
+#include "platform/user/windows/scratch.h"
+#include "platform/user/windows/state.h"
 #include "platform/user/windows/window.h"
 
 namespace emu::user {

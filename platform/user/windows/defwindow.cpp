@@ -5,6 +5,13 @@
 #include "platform/gdi/draw.h"
 #include "platform/user/controls/scrollbar.h"
 #include "platform/user/dialogs/tasklist.h"
+#include "platform/user/messages/input.h"
+#include "platform/user/messages/queue.h"
+#include "platform/user/windows/metrics.h"
+#include "platform/user/windows/nonclient.h"
+#include "platform/user/windows/position.h"
+#include "platform/user/windows/scratch.h"
+#include "platform/user/windows/state.h"
 #include "platform/user/windows/window.h"
 
 using namespace emu::user;

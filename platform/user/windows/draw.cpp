@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/gdi/draw.h"
-#include "platform/user/windows/window.h"
+#include "platform/user/windows/metrics.h"
 
 int16_t FillRect(HDC dc, const RECT* rect, HBRUSH brush)
 {

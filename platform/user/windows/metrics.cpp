@@ -1,7 +1,8 @@
 // System metrics and colours: the sizes of Windows 3.1 on a VGA screen and its default colour
 // scheme. The screen's size comes from the framebuffer.
 #include "platform/display/framebuffer.h"
-#include "platform/user/windows/window.h"
+#include "platform/user/windows/metrics.h"
+#include "platform/user/windows/state.h"
 
 namespace emu::user {
 

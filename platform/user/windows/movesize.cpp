@@ -6,6 +6,11 @@
 
 #include "platform/gdi/dc.h"
 #include "platform/gdi/draw.h"
+#include "platform/user/messages/input.h"
+#include "platform/user/messages/queue.h"
+#include "platform/user/windows/metrics.h"
+#include "platform/user/windows/position.h"
+#include "platform/user/windows/state.h"
 #include "platform/user/windows/window.h"
 
 namespace emu::user {

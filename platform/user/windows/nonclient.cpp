@@ -8,6 +8,10 @@
 
 #include "platform/gdi/draw.h"
 #include "platform/user/controls/scrollbar.h"
+#include "platform/user/windows/metrics.h"
+#include "platform/user/windows/nonclient.h"
+#include "platform/user/windows/paint.h"
+#include "platform/user/windows/state.h"
 #include "platform/user/windows/window.h"
 
 namespace emu::user {

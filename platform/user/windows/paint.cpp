@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "platform/gdi/dc.h"
+#include "platform/user/windows/metrics.h"
+#include "platform/user/windows/paint.h"
 #include "platform/user/windows/painttext.h"
 #include "platform/user/windows/window.h"
 

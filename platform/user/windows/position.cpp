@@ -2,6 +2,12 @@
 // maximising and restoring, and the z-order. Every change repaints what it uncovers.
 #include <algorithm>
 
+#include "platform/user/windows/activation.h"
+#include "platform/user/windows/nonclient.h"
+#include "platform/user/windows/paint.h"
+#include "platform/user/windows/position.h"
+#include "platform/user/windows/scratch.h"
+#include "platform/user/windows/state.h"
 #include "platform/user/windows/window.h"
 
 namespace emu::user {

@@ -6,6 +6,10 @@
 
 #include "platform/display/framebuffer.h"
 #include "platform/memory/descriptors.h"
+#include "platform/user/windows/metrics.h"
+#include "platform/user/windows/paint.h"
+#include "platform/user/windows/scratch.h"
+#include "platform/user/windows/state.h"
 #include "platform/user/windows/window.h"
 
 namespace emu::user {

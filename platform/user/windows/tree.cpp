@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/user/windows/scratch.h"
 #include "platform/user/windows/window.h"
 
 using namespace emu::user;

@@ -1,0 +1,65 @@
+// USER's state for the machine booted now: the window table, the queues, input and the rest of
+// what the window system keeps.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "platform/display/input.h"
+#include "platform/user/messages/queue.h"
+#include "platform/user/windows/nonclient.h"
+#include "platform/user/windows/window.h"
+#include "platform/win16.h"
+
+namespace emu::user {
+
+struct State {
+    std::map<HWND, std::unique_ptr<Window>> windows;
+    std::vector<std::unique_ptr<WindowClass>> classes;
+    ATOM nextAtom = 0xC000;
+    WORD nextHandle = 0x1C24;
+    HWND desktop = 0;
+    HWND active = 0;
+    HWND focus = 0;
+    HWND capture = 0;
+    HCURSOR cursor = 0;
+    std::map<HINSTANCE, TaskQueue> queues;
+    std::deque<display::InputEvent> injected;
+    bool inputEnded = false;
+    int16_t inputEndCode = kInputEndedExitCode;
+    // The person closed the desktop window: the top-level windows are being asked to close.
+    bool sessionEnding = false;
+    std::vector<HWND> askedToClose;
+    std::function<bool()> idle;
+    BYTE keys[256] = {};
+    POINT cursorPos{0, 0};
+    MSG lastMessage{};
+    int sendDepth = 0;
+    bool altAlone = false;  // Alt (or F10) went down and nothing else since: its release opens the menu
+    WORD altKey = 0;
+    int cascade = 0;
+    MenuBarHooks menuHooks;
+    std::map<int, HBRUSH> sysBrushes;
+    // Double-click tracking: the last button press.
+    struct Click {
+        HWND hwnd = 0;
+        UINT message = 0;
+        int hit = 0;
+        int x = 0, y = 0;
+        DWORD time = 0;
+        bool valid = false;
+    } lastClick;
+    WORD scratch = 0;  // USER's scratch segment
+    WORD scratchTop = 16;
+    DWORD cookie = 0;
+};
+// USER's state for the machine booted now; made afresh after each boot.
+State& S();
+// True when the window system has started on the machine booted now (S() would not start it).
+bool WindowSystemStarted();
+
+
+}  // namespace emu::user
