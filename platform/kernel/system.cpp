@@ -1,10 +1,11 @@
-// Boot and shutdown of the emulated machine.
+// The kernel's part of booting and shutting down the emulated machine.
 #include "platform/kernel/system.h"
 
 #include <utility>
 #include <vector>
 
 #include "platform/kernel/globalheap.h"
+#include "platform/kernel/kernel_state.h"
 #include "platform/kernel/localheap_watch.h"
 #include "platform/kernel/outputs.h"
 #include "platform/kernel/procinstance.h"
@@ -16,17 +17,6 @@
 
 namespace emu {
 namespace {
-
-struct Machine {
-    bool booted = false;
-    SystemOptions options;
-};
-
-Machine& machine()
-{
-    static Machine instance;
-    return instance;
-}
 
 struct BootHooks {
     std::function<void()> onBoot;
@@ -58,26 +48,36 @@ void ResetKernel()
 
 }  // namespace
 
-namespace kernel {
-uint64_t detail::g_bootGeneration = 0;
-bool Booted() { return machine().booted; }
-DWORD GlobalHeapLimit() { return machine().options.globalHeapLimit; }
-DWORD HeapHistoryLength() { return machine().options.heapHistoryLength; }
-}  // namespace kernel
-
-void Boot(const SystemOptions& options)
+template <>
+void LayerStateDeleter<kernel::KernelState>::operator()(kernel::KernelState* state) const
 {
-    Shutdown();
-    Machine& m = machine();
+    delete state;
+}
+
+namespace kernel {
+
+uint64_t detail::g_bootGeneration = 0;
+bool Booted() { return BootedMachine() != nullptr; }
+DWORD GlobalHeapLimit() { return TheMachine().options().globalHeapLimit; }
+DWORD HeapHistoryLength() { return TheMachine().options().heapHistoryLength; }
+
+KernelState::KernelState()
+{
     ResetKernel();
     memory::ClearFaultLog();
     memory::SetFaultTaskSource(&FaultingTask);
-    m.options = options;
-    ++kernel::detail::g_bootGeneration;
-    m.booted = true;
+    ++detail::g_bootGeneration;
     // The booting thread is the system's input thread and holds the processor.
-    kernel::ResetScheduler();
-    kernel::BootMonoDisplay();
+    ResetScheduler();
+    BootMonoDisplay();
+}
+
+KernelState::~KernelState() { ResetKernel(); }
+
+LayerStatePtr<KernelState> MakeState(Machine&) { return LayerStatePtr<KernelState>(new KernelState); }
+
+void RunBootHooks()
+{
     for (const BootHooks& h : hooks()) {
         if (h.onBoot) {
             h.onBoot();
@@ -85,25 +85,18 @@ void Boot(const SystemOptions& options)
     }
 }
 
-void Shutdown()
+void RunShutdownHooks()
 {
-    Machine& m = machine();
-    if (!m.booted) {
-        return;
-    }
-    // Tasks still running on threads of their own are unwound while the system is whole.
-    kernel::StopTaskThreads();
     for (auto it = hooks().rbegin(); it != hooks().rend(); ++it) {
         if (it->onShutdown) {
             it->onShutdown();
         }
     }
-    ResetKernel();
-    m.booted = false;
-    ++kernel::detail::g_bootGeneration;
 }
 
-bool IsBooted() { return machine().booted; }
+void MachineGone() { ++detail::g_bootGeneration; }
+
+}  // namespace kernel
 
 void AddBootHooks(std::function<void()> onBoot, std::function<void()> onShutdown)
 {

@@ -18,6 +18,11 @@ extern uint64_t g_bootGeneration;
 // that is gone.
 inline uint64_t BootGeneration() { return detail::g_bootGeneration; }
 DWORD GlobalHeapLimit();
+// The other layers' boot and shutdown hooks, run by Boot and Shutdown.
+void RunBootHooks();
+void RunShutdownHooks();
+// The machine is gone: state kept per host thread can tell.
+void MachineGone();
 // How many steps of a watched local heap's history a heap walker keeps.
 DWORD HeapHistoryLength();
 

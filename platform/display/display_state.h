@@ -1,0 +1,14 @@
+// The display's part of the machine.
+#pragma once
+
+#include "platform/machine/machine.h"
+
+namespace emu::display {
+
+struct DisplayState {
+};
+
+// This layer's state on the machine booted now.
+inline DisplayState& Display() { return TheMachine().display(); }
+
+}  // namespace emu::display
