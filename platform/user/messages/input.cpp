@@ -10,6 +10,7 @@
 #include "platform/user/windows/metrics.h"
 #include "platform/user/windows/state.h"
 #include "platform/user/windows/window.h"
+#include "platform/user/windows/window_ref.h"
 
 namespace emu::user {
 
@@ -73,16 +74,17 @@ void MouseEvent(const display::InputEvent& e)
 
     HWND target = 0;
     int hit = HTCLIENT;
-    if (s.capture != 0 && Find(s.capture) != nullptr) {
+    WindowRef w(Find(s.capture));
+    if (w) {
         target = s.capture;
     } else {
         target = WindowFromPoint(POINT{static_cast<int16_t>(e.x), static_cast<int16_t>(e.y)});
         hit = static_cast<int16_t>(SendMessage(target, WM_NCHITTEST, 0, MAKELONG(e.x, e.y)));
-        Window* tw = Find(target);
-        if (tw == nullptr) {
+        w = WindowRef(Find(target));
+        if (!w) {
             return;
         }
-        if (tw->style & WS_DISABLED) {
+        if (w->style & WS_DISABLED) {
             return;  // a disabled window hears nothing of the mouse
         }
         if (target == Desktop()) {
@@ -95,7 +97,7 @@ void MouseEvent(const display::InputEvent& e)
                 if (how == MA_ACTIVATE || how == MA_ACTIVATEANDEAT || how == 0) {
                     Activate(top, WA_CLICKACTIVE);
                 }
-                if (how == MA_ACTIVATEANDEAT || Find(target) == nullptr) {
+                if (how == MA_ACTIVATEANDEAT || !w) {
                     return;
                 }
             }
@@ -109,18 +111,14 @@ void MouseEvent(const display::InputEvent& e)
                     break;
                 }
             }
-            if (Find(target) == nullptr) {
+            if (!w) {
                 return;
             }
         }
         SendMessage(target, WM_SETCURSOR, target, MAKELONG(hit, base));
-        if (Find(target) == nullptr) {
+        if (!w) {
             return;
         }
-    }
-    Window* w = Find(target);
-    if (w == nullptr) {
-        return;
     }
 
     UINT message = base;
@@ -146,14 +144,13 @@ void MouseEvent(const display::InputEvent& e)
         Queue(target, message, MouseKeys(), MAKELONG(e.x - cr.left, e.y - cr.top), e);
         if (down && (w->style & WS_CHILD) && !(w->exStyle & WS_EX_NOPARENTNOTIFY)) {
             HWND child = target;
-            for (Window* p = Find(w->parent); p != nullptr && p->hwnd != Desktop(); p = Find(p->parent)) {
+            for (WindowRef p(Find(w->parent)); p && p.hwnd() != Desktop(); p = WindowRef(Find(p->parent))) {
                 Rect pc = ClientRectOnScreen(*p);
-                SendMessage(p->hwnd, WM_PARENTNOTIFY, message, MAKELONG(e.x - pc.left, e.y - pc.top));
-                Window* pw = Find(p->hwnd);
-                if (pw == nullptr || !(pw->style & WS_CHILD)) {
+                SendMessage(p.hwnd(), WM_PARENTNOTIFY, message, MAKELONG(e.x - pc.left, e.y - pc.top));
+                if (!p || !(p->style & WS_CHILD)) {
                     break;
                 }
-                child = p->hwnd;
+                child = p.hwnd();
             }
             (void)child;
         }

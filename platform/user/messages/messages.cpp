@@ -11,6 +11,7 @@
 #include "platform/user/windows/paint.h"
 #include "platform/user/windows/state.h"
 #include "platform/user/windows/window.h"
+#include "platform/user/windows/window_ref.h"
 
 namespace emu::user {
 
@@ -325,17 +326,16 @@ LONG DispatchMessage(const MSG* msg)
         return 0;
     }
     HWND hwnd = msg->hwnd;
+    WindowRef self(w);
     LONG result = CallProc(w->proc, hwnd, msg->message, msg->wParam, msg->lParam);
-    if (msg->message == WM_PAINT) {
+    if (msg->message == WM_PAINT && self) {
         // A window procedure that neither painted nor validated would be sent WM_PAINT forever;
         // take the update region as handled so the loop can go on.
-        if (Window* after = Find(hwnd)) {
-            after->update.clear();
-            after->erase = false;
-            after->ncDirty = false;
-            after->ncArea.clear();
-            after->ncWhole = false;
-        }
+        self->update.clear();
+        self->erase = false;
+        self->ncDirty = false;
+        self->ncArea.clear();
+        self->ncWhole = false;
     }
     return result;
 }

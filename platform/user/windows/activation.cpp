@@ -4,6 +4,7 @@
 #include "platform/user/windows/position.h"
 #include "platform/user/windows/state.h"
 #include "platform/user/windows/window.h"
+#include "platform/user/windows/window_ref.h"
 
 namespace emu::user {
 
@@ -19,8 +20,8 @@ bool CanBeActive(const Window& w)
 void Activate(HWND hwnd, WORD how)
 {
     State& s = S();
-    Window* w = FindNonDesktop(hwnd);
-    if (w == nullptr || !IsTopLevel(*w)) {
+    WindowRef w(FindNonDesktop(hwnd));
+    if (!w || !IsTopLevel(*w)) {
         return;
     }
     if (s.active == hwnd) {
@@ -28,25 +29,26 @@ void Activate(HWND hwnd, WORD how)
         return;
     }
     HWND old = s.active;
-    Window* ow = Find(old);
-    HINSTANCE oldTask = ow != nullptr ? ow->task : 0;
+    WindowRef oldWindow(Find(old));
+    bool hadActive = static_cast<bool>(oldWindow);
+    HINSTANCE oldTask = hadActive ? oldWindow->task : 0;
     HINSTANCE newTask = w->task;
     bool newIconic = (w->style & WS_MINIMIZE) != 0;
-    if (ow != nullptr) {
+    if (hadActive) {
         SendMessage(old, WM_NCACTIVATE, FALSE, 0);
-        if (Window* again = Find(old)) {
-            SendMessage(old, WM_ACTIVATE, WA_INACTIVE, MAKELONG(hwnd, (again->style & WS_MINIMIZE) ? 1 : 0));
+        if (oldWindow) {
+            SendMessage(old, WM_ACTIVATE, WA_INACTIVE, MAKELONG(hwnd, (oldWindow->style & WS_MINIMIZE) ? 1 : 0));
         }
         if (oldTask != newTask) {
             SendMessage(old, WM_ACTIVATEAPP, FALSE, MAKELONG(newTask, 0));
         }
     }
-    if (FindNonDesktop(hwnd) == nullptr) {
+    if (!w) {
         return;
     }
     s.active = hwnd;
     RaiseToTop(hwnd);
-    if (oldTask != newTask || ow == nullptr) {
+    if (oldTask != newTask || !hadActive) {
         SendMessage(hwnd, WM_ACTIVATEAPP, TRUE, MAKELONG(oldTask, 0));
     }
     if (s.active != hwnd) {
@@ -87,12 +89,11 @@ void ActivateNext(HWND leaving)
     }
     // Nobody to take over: the leaving window hears of its deactivation and nothing is active.
     HWND old = s.active;
-    if (old != 0 && Find(old) != nullptr) {
+    if (WindowRef oldWindow(Find(old)); oldWindow) {
         SendMessage(old, WM_NCACTIVATE, FALSE, 0);
         SendMessage(old, WM_ACTIVATE, WA_INACTIVE, 0);
-        if (Window* ow = Find(old)) {
+        if (oldWindow) {
             SendMessage(old, WM_ACTIVATEAPP, FALSE, 0);
-            (void)ow;
         }
     }
     if (s.active == old) {
@@ -156,15 +157,16 @@ HWND SetFocus(HWND hwnd)
 {
     State& s = S();
     HWND old = s.focus;
+    WindowRef target;
     if (hwnd != 0) {
-        Window* w = FindNonDesktop(hwnd);
-        if (w == nullptr || (w->style & WS_DISABLED) || w->destroying) {
+        target = WindowRef(FindNonDesktop(hwnd));
+        if (!target || (target->style & WS_DISABLED) || target->destroying) {
             return 0;
         }
         HWND top = TopLevelOf(hwnd);
         if (top != s.active) {
             Activate(top, WA_ACTIVE);
-            if (FindNonDesktop(hwnd) == nullptr || TopLevelOf(hwnd) != s.active) {
+            if (!target || TopLevelOf(hwnd) != s.active) {
                 return 0;
             }
         }
@@ -177,7 +179,7 @@ HWND SetFocus(HWND hwnd)
     if (old != 0 && Find(old) != nullptr) {
         SendMessage(old, WM_KILLFOCUS, hwnd, 0);
     }
-    if (hwnd != 0 && s.focus == hwnd && Find(hwnd) != nullptr) {
+    if (hwnd != 0 && s.focus == hwnd && target) {
         SendMessage(hwnd, WM_SETFOCUS, old, 0);
     }
     return old;

@@ -10,6 +10,7 @@
 #include "platform/user/windows/scratch.h"
 #include "platform/user/windows/state.h"
 #include "platform/user/windows/window.h"
+#include "platform/user/windows/window_ref.h"
 
 namespace emu::user {
 namespace {
@@ -83,14 +84,13 @@ void Unlink(State& s, Window& w)
 
 void SendDestroy(HWND hwnd)
 {
-    Window* w = Find(hwnd);
-    if (w == nullptr) {
+    WindowRef w(hwnd);
+    if (!w) {
         return;
     }
     SendMessage(hwnd, WM_DESTROY, 0, 0);
     // The children hear of it after their parent, topmost first.
-    w = Find(hwnd);
-    if (w == nullptr) {
+    if (!w) {
         return;
     }
     std::vector<HWND> children = w->children;
@@ -104,16 +104,17 @@ void SendDestroy(HWND hwnd)
 
 void FreeWindow(HWND hwnd)
 {
-    Window* w = Find(hwnd);
-    if (w == nullptr) {
+    WindowRef self(hwnd);
+    if (!self) {
         return;
     }
-    std::vector<HWND> children = w->children;
+    std::vector<HWND> children = self->children;
     for (HWND c : children) {
         FreeWindow(c);
     }
     SendMessage(hwnd, WM_NCDESTROY, 0, 0);
-    w = Find(hwnd);
+    // From here on nothing is sent: the record stays where it is until it is erased.
+    Window* w = self.get();
     if (w == nullptr) {
         return;
     }
@@ -239,6 +240,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, 
     auto record = std::make_unique<Window>();
     Window& w = *record;
     w.hwnd = hwnd;
+    w.serial = ++s.lastSerial;
     w.cls = cls;
     w.proc = cls->proc;
     // A window starts hidden; WS_VISIBLE is taken on by showing it after creation.
@@ -274,8 +276,8 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, 
     }
 
     // The class menu for top-level windows that were given none.
+    WindowRef self(Find(hwnd));
     if (!child) {
-        Window* self = Find(hwnd);
         if (self->menu == 0 && cls->hasMenu) {
             LPCSTR name = cls->menuName.empty() ? MAKEINTRESOURCE(cls->menuId) : cls->menuName.c_str();
             const auto& hooks = MenuHooks();
@@ -287,8 +289,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, 
     ScratchString titleText(title != nullptr ? std::string(title) : std::string());
     ScratchBlock csBlock(sizeof(CREATESTRUCT));
     auto fillCreateStruct = [&]() {
-        Window* self = Find(hwnd);
-        if (self == nullptr || !csBlock) {
+        if (!self || !csBlock) {
             return;
         }
         CREATESTRUCT cs{};
@@ -308,8 +309,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, 
         FarWrite(csBlock.far(), &cs, sizeof cs);
     };
     auto readCreateStruct = [&]() {
-        Window* self = Find(hwnd);
-        if (self == nullptr || !csBlock) {
+        if (!self || !csBlock) {
             return;
         }
         CREATESTRUCT cs{};
@@ -317,7 +317,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, 
         self->window = {cs.x, cs.y, cs.x + cs.cx, cs.y + cs.cy};
     };
     auto fail = [&]() -> HWND {
-        if (Find(hwnd) != nullptr) {
+        if (self) {
             DestroyWindow(hwnd);
         }
         return 0;
@@ -326,8 +326,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, 
     if ((style & WS_THICKFRAME) || !(style & (WS_POPUP | WS_CHILD))) {
         POINT maxSize, maxPos, minTrack, maxTrack;
         QueryMinMax(hwnd, maxSize, maxPos, minTrack, maxTrack);
-        Window* self = Find(hwnd);
-        if (self == nullptr) {
+        if (!self) {
             return 0;
         }
         int wdt = std::clamp(self->window.width(), 0, std::max<int>(maxTrack.x, 0));
@@ -338,51 +337,47 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, 
 
     fillCreateStruct();
     LRESULT ok = SendMessage(hwnd, WM_NCCREATE, 0, static_cast<LPARAM>(csBlock.far()));
-    if (Find(hwnd) == nullptr) {
+    if (!self) {
         return 0;
     }
     if (ok == 0) {
         return fail();
     }
-    Find(hwnd)->created = true;
+    self->created = true;
     readCreateStruct();
     RecalcFrame(hwnd);
-    if (Find(hwnd) == nullptr) {
+    if (!self) {
         return 0;
     }
     fillCreateStruct();
     if (SendMessage(hwnd, WM_CREATE, 0, static_cast<LPARAM>(csBlock.far())) == -1) {
         return fail();
     }
-    Window* self = Find(hwnd);
-    if (self == nullptr) {
+    if (!self) {
         return 0;
     }
     SendMessage(hwnd, WM_SIZE, SIZENORMAL, MAKELONG(self->client.width(), self->client.height()));
-    self = Find(hwnd);
-    if (self == nullptr) {
+    if (!self) {
         return 0;
     }
     SendMessage(hwnd, WM_MOVE, 0, MAKELONG(self->client.left, self->client.top));
-    self = Find(hwnd);
-    if (self == nullptr) {
+    if (!self) {
         return 0;
     }
     if (child && !(exStyle & WS_EX_NOPARENTNOTIFY)) {
         for (HWND p = self->parent; p != 0 && p != Desktop();) {
+            WindowRef parentRef(p);
             SendMessage(p, WM_PARENTNOTIFY, WM_CREATE, MAKELONG(hwnd, self->id));
-            Window* pw = Find(p);
-            if (pw == nullptr || !(pw->style & WS_CHILD) || (pw->exStyle & WS_EX_NOPARENTNOTIFY)) {
+            if (!parentRef || !(parentRef->style & WS_CHILD) || (parentRef->exStyle & WS_EX_NOPARENTNOTIFY)) {
                 break;
             }
-            p = pw->parent;
-            self = Find(hwnd);
-            if (self == nullptr) {
+            p = parentRef->parent;
+            if (!self) {
                 return 0;
             }
         }
     }
-    if (Find(hwnd) == nullptr) {
+    if (!self) {
         return 0;
     }
     if (style & WS_MINIMIZE) {
@@ -390,16 +385,16 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, 
     } else if (style & WS_MAXIMIZE) {
         ShowMaximized(hwnd, false);
     }
-    if ((style & WS_VISIBLE) && Find(hwnd) != nullptr) {
+    if ((style & WS_VISIBLE) && self) {
         ShowWindow(hwnd, SW_SHOW);
     }
-    return Find(hwnd) != nullptr ? hwnd : 0;
+    return self ? hwnd : 0;
 }
 
 BOOL DestroyWindow(HWND hwnd)
 {
-    Window* w = FindNonDesktop(hwnd);
-    if (w == nullptr || w->destroying) {
+    WindowRef w(FindNonDesktop(hwnd));
+    if (!w || w->destroying) {
         return FALSE;
     }
     w->destroying = true;
@@ -415,20 +410,18 @@ BOOL DestroyWindow(HWND hwnd)
             DestroyWindow(o);
         }
     }
-    w = Find(hwnd);
-    if (w == nullptr) {
+    if (!w) {
         return TRUE;
     }
     if (w->style & WS_VISIBLE) {
         SetVisible(hwnd, false);
     }
     ForgetWindow(hwnd);
-    if (Find(hwnd) == nullptr) {
+    if (!w) {
         return TRUE;
     }
-    if (Window* self = Find(hwnd); self != nullptr && (self->style & WS_CHILD) &&
-                                   !(self->exStyle & WS_EX_NOPARENTNOTIFY)) {
-        SendMessage(self->parent, WM_PARENTNOTIFY, WM_DESTROY, MAKELONG(hwnd, self->id));
+    if ((w->style & WS_CHILD) && !(w->exStyle & WS_EX_NOPARENTNOTIFY)) {
+        SendMessage(w->parent, WM_PARENTNOTIFY, WM_DESTROY, MAKELONG(hwnd, w->id));
     }
     SendDestroy(hwnd);
     FreeWindow(hwnd);

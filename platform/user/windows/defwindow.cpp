@@ -13,6 +13,7 @@
 #include "platform/user/windows/scratch.h"
 #include "platform/user/windows/state.h"
 #include "platform/user/windows/window.h"
+#include "platform/user/windows/window_ref.h"
 
 using namespace emu::user;
 
@@ -24,6 +25,7 @@ WPARAM SizeCommandOf(int hit) { return static_cast<WPARAM>(SC_SIZE + (hit - HTLE
 // A caption button acts when the button goes up over it, as a press the user may still take back.
 bool TrackButton(HWND hwnd, int hit)
 {
+    WindowRef self(hwnd);
     SetCapture(hwnd);
     bool inside = true;
     emu::display::InputEvent e;
@@ -51,7 +53,7 @@ bool TrackButton(HWND hwnd, int hit)
     if (GetCapture() == hwnd) {
         ReleaseCapture();
     }
-    return inside && IsWindow(hwnd);
+    return inside && self;
 }
 
 LRESULT SysCommand(HWND hwnd, WPARAM wParam, LPARAM lParam)
@@ -101,8 +103,8 @@ LRESULT SysCommand(HWND hwnd, WPARAM wParam, LPARAM lParam)
 
 LRESULT NcButtonDown(HWND hwnd, WPARAM hit, LPARAM lParam)
 {
-    Window* w = FindNonDesktop(hwnd);
-    if (w == nullptr) {
+    WindowRef w(FindNonDesktop(hwnd));
+    if (!w) {
         return 0;
     }
     int h = static_cast<int16_t>(hit);
@@ -112,8 +114,7 @@ LRESULT NcButtonDown(HWND hwnd, WPARAM hit, LPARAM lParam)
         Rect before = w->window;
         SendMessage(hwnd, WM_SYSCOMMAND, SC_MOVE + HTCAPTION, lParam);
         // An icon clicked and not dragged opens its system menu.
-        Window* after = FindNonDesktop(hwnd);
-        if (icon && after != nullptr && (after->style & WS_MINIMIZE) && after->window == before && !InputEnded()) {
+        if (icon && w && (w->style & WS_MINIMIZE) && w->window == before && !InputEnded()) {
             SendMessage(hwnd, WM_SYSCOMMAND, SC_MOUSEMENU + HTSYSMENU, lParam);
         }
         break;

@@ -12,6 +12,7 @@
 #include "platform/user/windows/position.h"
 #include "platform/user/windows/state.h"
 #include "platform/user/windows/window.h"
+#include "platform/user/windows/window_ref.h"
 
 namespace emu::user {
 namespace {
@@ -101,8 +102,8 @@ Rect Apply(const Rect& start, bool move, const Edges& e, int dx, int dy, POINT m
 
 void TrackMoveSize(HWND hwnd, WORD command, int hitCode, POINT start)
 {
-    Window* w = FindNonDesktop(hwnd);
-    if (w == nullptr || !IsVisibleOnScreen(hwnd) || (w->style & WS_MAXIMIZE)) {
+    WindowRef w(FindNonDesktop(hwnd));
+    if (!w || !IsVisibleOnScreen(hwnd) || (w->style & WS_MAXIMIZE)) {
         return;
     }
     bool move = command == SC_MOVE;
@@ -111,8 +112,7 @@ void TrackMoveSize(HWND hwnd, WORD command, int hitCode, POINT start)
     }
     POINT maxSize, maxPos, minTrack, maxTrack;
     QueryMinMax(hwnd, maxSize, maxPos, minTrack, maxTrack);
-    w = FindNonDesktop(hwnd);
-    if (w == nullptr) {
+    if (!w) {
         return;
     }
     // Hit codes 1 to 8 with SC_SIZE name the edge, as WM_SYSCOMMAND carries them.
@@ -136,7 +136,7 @@ void TrackMoveSize(HWND hwnd, WORD command, int hitCode, POINT start)
         display::InputEvent e;
         for (;;) {
             if (!NextRawInput(e, true)) {
-                if (InputEnded() || !IsWindow(hwnd)) {
+                if (InputEnded() || !w) {
                     break;
                 }
                 continue;
@@ -189,8 +189,7 @@ void TrackMoveSize(HWND hwnd, WORD command, int hitCode, POINT start)
             ReleaseCapture();
         }
     }
-    w = FindNonDesktop(hwnd);
-    if (!accepted || w == nullptr || current == startRect) {
+    if (!accepted || !w || current == startRect) {
         return;
     }
     int ox, oy;

@@ -7,6 +7,7 @@
 #include "platform/user/windows/paint.h"
 #include "platform/user/windows/painttext.h"
 #include "platform/user/windows/window.h"
+#include "platform/user/windows/window_ref.h"
 
 namespace emu::user {
 
@@ -121,8 +122,8 @@ void InvalidateWholeWindow(HWND hwnd, bool children)
 // to be redrawn: its other pixels are still on the screen.
 void PaintFrameNow(HWND hwnd)
 {
-    Window* w = Find(hwnd);
-    if (w == nullptr) {
+    WindowRef w(hwnd);
+    if (!w) {
         return;
     }
     w->ncDirty = false;
@@ -133,8 +134,8 @@ void PaintFrameNow(HWND hwnd)
     if (IsVisibleOnScreen(hwnd) && hwnd != Desktop()) {
         w->ncLimit = whole ? nullptr : &area;
         SendMessage(hwnd, WM_NCPAINT, 1, 0);
-        if (Window* after = Find(hwnd)) {
-            after->ncLimit = nullptr;
+        if (w) {
+            w->ncLimit = nullptr;
         }
     }
 }
@@ -144,8 +145,8 @@ HWND NextWindowToPaint(HINSTANCE task, HWND filter)
     std::vector<HWND> order = Descendants(Desktop());
     order.insert(order.begin(), Desktop());
     for (HWND h : order) {
-        Window* w = Find(h);
-        if (w == nullptr || (w->task != task && h != Desktop())) {
+        WindowRef w(h);
+        if (!w || (w->task != task && h != Desktop())) {
             continue;
         }
         if (filter != 0 && h != filter && !IsChild(filter, h)) {
@@ -156,8 +157,7 @@ HWND NextWindowToPaint(HINSTANCE task, HWND filter)
         }
         if (w->ncDirty && w->update.empty()) {
             PaintFrameNow(h);
-            w = Find(h);
-            if (w == nullptr) {
+            if (!w) {
                 continue;
             }
         }
@@ -221,15 +221,14 @@ using namespace emu::user;
 
 HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT ps)
 {
-    Window* w = Find(hwnd);
-    if (w == nullptr || ps == nullptr) {
+    WindowRef w(hwnd);
+    if (!w || ps == nullptr) {
         return 0;
     }
     *ps = PAINTSTRUCT{};
     if (w->ncDirty) {
         PaintFrameNow(hwnd);
-        w = Find(hwnd);
-        if (w == nullptr) {
+        if (!w) {
             return 0;
         }
     }
@@ -337,18 +336,17 @@ BOOL GetUpdateRect(HWND hwnd, LPRECT rect, BOOL erase)
         *rect = w->update.empty() ? RECT{0, 0, 0, 0} : emu::gdi::ToRECT(w->update.bounds());
     }
     if (erase && w->erase && !w->update.empty()) {
+        WindowRef self(w);
         HDC dc = GetDC(hwnd);
         if (dc != 0) {
-            if (SendMessage(hwnd, WM_ERASEBKGND, dc, 0) != 0) {
-                if (Window* again = Find(hwnd)) {
-                    again->erase = false;
-                }
+            if (SendMessage(hwnd, WM_ERASEBKGND, dc, 0) != 0 && self) {
+                self->erase = false;
             }
             ReleaseDC(hwnd, dc);
         }
+        return (self && !self->update.empty()) ? TRUE : FALSE;
     }
-    w = Find(hwnd);
-    return (w != nullptr && !w->update.empty()) ? TRUE : FALSE;
+    return !w->update.empty() ? TRUE : FALSE;
 }
 
 void UpdateWindow(HWND hwnd)
@@ -359,24 +357,22 @@ void UpdateWindow(HWND hwnd)
     }
     if (w->ncDirty && w->update.empty()) {
         PaintFrameNow(hwnd);
-        w = Find(hwnd);
     }
     // WM_PAINT is sent straight to the window instead of queued; its children wait their turn.
     std::vector<HWND> order{hwnd};
     for (HWND h : order) {
-        Window* x = Find(h);
-        if (x == nullptr || !IsVisibleOnScreen(h)) {
+        WindowRef x(h);
+        if (!x || !IsVisibleOnScreen(h)) {
             continue;
         }
         if (x->ncDirty && x->update.empty()) {
             PaintFrameNow(h);
-            x = Find(h);
         }
-        if (x != nullptr && !x->update.empty()) {
+        if (x && !x->update.empty()) {
             SendMessage(h, WM_PAINT, 0, 0);
-            if (Window* after = Find(h)) {
-                after->update.clear();
-                after->erase = false;
+            if (x) {
+                x->update.clear();
+                x->erase = false;
             }
         }
     }

@@ -9,19 +9,19 @@
 #include "platform/user/windows/scratch.h"
 #include "platform/user/windows/state.h"
 #include "platform/user/windows/window.h"
+#include "platform/user/windows/window_ref.h"
 
 namespace emu::user {
 
 void FrameChanged(HWND hwnd)
 {
-    Window* w = FindNonDesktop(hwnd);
-    if (w == nullptr) {
+    WindowRef w(FindNonDesktop(hwnd));
+    if (!w) {
         return;
     }
     Rect before = w->client;
     RecalcFrame(hwnd);
-    w = FindNonDesktop(hwnd);
-    if (w == nullptr) {
+    if (!w) {
         return;
     }
     if (!(w->client == before)) {
@@ -35,8 +35,8 @@ void FrameChanged(HWND hwnd)
 
 void RecalcFrame(HWND hwnd)
 {
-    Window* w = Find(hwnd);
-    if (w == nullptr || hwnd == Desktop()) {
+    WindowRef w(FindNonDesktop(hwnd));
+    if (!w) {
         return;
     }
     ScratchBlock block(sizeof(RECT));
@@ -46,8 +46,7 @@ void RecalcFrame(HWND hwnd)
         SendMessage(hwnd, WM_NCCALCSIZE, 0, static_cast<LPARAM>(block.far()));
         FarRead(&r, block.far(), sizeof r);
     }
-    w = Find(hwnd);
-    if (w == nullptr) {
+    if (!w) {
         return;
     }
     Rect c = gdi::FromRECT(r);
@@ -61,8 +60,8 @@ void RecalcFrame(HWND hwnd)
 
 void PlaceWindow(HWND hwnd, const Rect& rect, bool redraw, int sizeType)
 {
-    Window* w = FindNonDesktop(hwnd);
-    if (w == nullptr) {
+    WindowRef w(FindNonDesktop(hwnd));
+    if (!w) {
         return;
     }
     bool shown = IsVisibleOnScreen(hwnd);
@@ -70,8 +69,7 @@ void PlaceWindow(HWND hwnd, const Rect& rect, bool redraw, int sizeType)
     Rect oldClient = w->client;
     w->window = rect;
     RecalcFrame(hwnd);
-    w = Find(hwnd);
-    if (w == nullptr) {
+    if (!w) {
         return;
     }
     if (shown && redraw) {
@@ -84,8 +82,7 @@ void PlaceWindow(HWND hwnd, const Rect& rect, bool redraw, int sizeType)
     bool sized = oldClient.width() != w->client.width() || oldClient.height() != w->client.height();
     if (moved) {
         SendMessage(hwnd, WM_MOVE, 0, MAKELONG(w->client.left, w->client.top));
-        w = Find(hwnd);
-        if (w == nullptr) {
+        if (!w) {
             return;
         }
     }
@@ -174,8 +171,8 @@ void LowerToBottom(HWND hwnd, HWND after)
 
 void ShowMinimized(HWND hwnd, bool activate)
 {
-    Window* w = FindNonDesktop(hwnd);
-    if (w == nullptr) {
+    WindowRef w(FindNonDesktop(hwnd));
+    if (!w) {
         return;
     }
     if (!(w->style & WS_MINIMIZE)) {
@@ -191,7 +188,7 @@ void ShowMinimized(HWND hwnd, bool activate)
         }
         PlaceWindow(hwnd, IconSlot(Find(hwnd)->parent, hwnd), true, SIZEICONIC);
     }
-    if (Find(hwnd) == nullptr || !IsTopLevel(*Find(hwnd))) {
+    if (!w || !IsTopLevel(*w)) {
         return;
     }
     if (activate) {
@@ -203,8 +200,8 @@ void ShowMinimized(HWND hwnd, bool activate)
 
 void ShowMaximized(HWND hwnd, bool activate)
 {
-    Window* w = FindNonDesktop(hwnd);
-    if (w == nullptr) {
+    WindowRef w(FindNonDesktop(hwnd));
+    if (!w) {
         return;
     }
     if (!(w->style & WS_MAXIMIZE)) {
@@ -214,27 +211,26 @@ void ShowMaximized(HWND hwnd, bool activate)
         }
         POINT maxSize, maxPos, minTrack, maxTrack;
         QueryMinMax(hwnd, maxSize, maxPos, minTrack, maxTrack);
-        w = Find(hwnd);
-        if (w == nullptr) {
+        if (!w) {
             return;
         }
         w->style = (w->style | WS_MAXIMIZE) & ~WS_MINIMIZE;
         PlaceWindow(hwnd, {maxPos.x, maxPos.y, maxPos.x + maxSize.x, maxPos.y + maxSize.y}, true, SIZEFULLSCREEN);
     }
-    if (activate && Find(hwnd) != nullptr && IsTopLevel(*Find(hwnd))) {
+    if (activate && w && IsTopLevel(*w)) {
         Activate(hwnd, WA_ACTIVE);
     }
 }
 
 void ShowRestored(HWND hwnd, bool activate)
 {
-    Window* w = FindNonDesktop(hwnd);
-    if (w == nullptr) {
+    WindowRef w(FindNonDesktop(hwnd));
+    if (!w) {
         return;
     }
     if (w->style & WS_MINIMIZE) {
         // An icon is asked before it opens; a window that answers FALSE stays an icon.
-        if (SendMessage(hwnd, WM_QUERYOPEN, 0, 0) == 0 || (w = FindNonDesktop(hwnd)) == nullptr) {
+        if (SendMessage(hwnd, WM_QUERYOPEN, 0, 0) == 0 || !w) {
             return;
         }
     }
@@ -243,8 +239,8 @@ void ShowRestored(HWND hwnd, bool activate)
         w->restoreMaximized = false;
         POINT maxSize, maxPos, minTrack, maxTrack;
         QueryMinMax(hwnd, maxSize, maxPos, minTrack, maxTrack);
-        if (Window* again = Find(hwnd)) {
-            again->style |= WS_MAXIMIZE;
+        if (w) {
+            w->style |= WS_MAXIMIZE;
             PlaceWindow(hwnd, {maxPos.x, maxPos.y, maxPos.x + maxSize.x, maxPos.y + maxSize.y}, true,
                         SIZEFULLSCREEN);
         }
@@ -254,7 +250,7 @@ void ShowRestored(HWND hwnd, bool activate)
         w->hasNormal = false;
         PlaceWindow(hwnd, target, true, SIZENORMAL);
     }
-    if (activate && Find(hwnd) != nullptr && IsTopLevel(*Find(hwnd))) {
+    if (activate && w && IsTopLevel(*w)) {
         Activate(hwnd, WA_ACTIVE);
     }
 }
@@ -265,19 +261,19 @@ using namespace emu::user;
 
 BOOL ShowWindow(HWND hwnd, int16_t command)
 {
-    Window* w = FindNonDesktop(hwnd);
-    if (w == nullptr) {
+    WindowRef w(FindNonDesktop(hwnd));
+    if (!w) {
         return FALSE;
     }
     bool wasVisible = (w->style & WS_VISIBLE) != 0;
     bool show = command != SW_HIDE;
     if (show != wasVisible) {
         SendMessage(hwnd, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
-        if (FindNonDesktop(hwnd) == nullptr) {
+        if (!w) {
             return wasVisible ? TRUE : FALSE;
         }
     }
-    bool topLevel = IsTopLevel(*FindNonDesktop(hwnd));
+    bool topLevel = IsTopLevel(*w);
     switch (command) {
     case SW_HIDE:
         SetVisible(hwnd, false);
@@ -322,8 +318,8 @@ void MoveWindow(HWND hwnd, int16_t x, int16_t y, int16_t width, int16_t height, 
 
 void SetWindowPos(HWND hwnd, HWND after, int16_t x, int16_t y, int16_t cx, int16_t cy, UINT flags)
 {
-    Window* w = FindNonDesktop(hwnd);
-    if (w == nullptr) {
+    WindowRef w(FindNonDesktop(hwnd));
+    if (!w) {
         return;
     }
     if (flags & SWP_HIDEWINDOW) {
@@ -336,8 +332,7 @@ void SetWindowPos(HWND hwnd, HWND after, int16_t x, int16_t y, int16_t cx, int16
             LowerToBottom(hwnd, after);
         }
     }
-    w = FindNonDesktop(hwnd);
-    if (w == nullptr) {
+    if (!w) {
         return;
     }
     if (!(flags & SWP_NOMOVE) || !(flags & SWP_NOSIZE) || (flags & SWP_FRAMECHANGED)) {
@@ -354,8 +349,7 @@ void SetWindowPos(HWND hwnd, HWND after, int16_t x, int16_t y, int16_t cx, int16
     if (flags & SWP_SHOWWINDOW) {
         SetVisible(hwnd, true);
     }
-    w = FindNonDesktop(hwnd);
-    if (w != nullptr && !(flags & SWP_NOACTIVATE) && IsTopLevel(*w) && (w->style & WS_VISIBLE)) {
+    if (w && !(flags & SWP_NOACTIVATE) && IsTopLevel(*w) && (w->style & WS_VISIBLE)) {
         Activate(hwnd, WA_ACTIVE);
     }
 }
@@ -380,16 +374,16 @@ UINT ArrangeIconicWindows(HWND hwnd)
         return 0;
     }
     // The icons line up from the bottom left, the bottom of the z-order first.
-    std::vector<HWND> icons;
+    std::vector<WindowRef> icons;
     for (auto it = p->children.rbegin(); it != p->children.rend(); ++it) {
         Window* c = Find(*it);
         if (c != nullptr && (c->style & WS_MINIMIZE) && (c->style & WS_VISIBLE)) {
-            icons.push_back(*it);
+            icons.emplace_back(c);
         }
     }
     for (size_t n = 0; n < icons.size(); ++n) {
-        if (FindNonDesktop(icons[n]) != nullptr) {
-            PlaceWindow(icons[n], IconSlotAt(parent, static_cast<int>(n)), true);
+        if (icons[n]) {
+            PlaceWindow(icons[n].hwnd(), IconSlotAt(parent, static_cast<int>(n)), true);
         }
     }
     return icons.empty() ? 0 : static_cast<UINT>(GetSystemMetrics(SM_CYICONSPACING));

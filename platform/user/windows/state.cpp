@@ -54,6 +54,7 @@ void MakeDesktop(State& s)
     cls->background = static_cast<HBRUSH>(COLOR_BACKGROUND + 1);
     auto w = std::make_unique<Window>();
     w->hwnd = s.nextHandle;
+    w->serial = ++s.lastSerial;
     s.nextHandle = static_cast<WORD>(s.nextHandle + 4);
     w->cls = cls.get();
     w->proc = DesktopWndProc;

@@ -21,6 +21,7 @@ struct State {
     std::vector<std::unique_ptr<WindowClass>> classes;
     ATOM nextAtom = 0xC000;
     WORD nextHandle = 0x1C24;
+    DWORD lastSerial = 0;  // the creation serial of the newest window
     HWND desktop = 0;
     HWND active = 0;
     HWND focus = 0;

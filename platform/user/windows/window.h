@@ -59,6 +59,9 @@ struct ScrollBarState {
 
 struct Window {
     HWND hwnd = 0;
+    // Which window of those that had this handle value: a handle comes back once the range has
+    // gone round, a serial never (WindowRef tells them apart by it).
+    DWORD serial = 0;
     WindowClass* cls = nullptr;
     WNDPROC proc = nullptr;
     DWORD style = 0;
