@@ -185,8 +185,11 @@ void ShowMinimized(HWND hwnd, bool activate)
         State& s = S();
         if (s.focus != 0 && (s.focus == hwnd || IsChild(hwnd, s.focus))) {
             SetFocus(0);
+            if (!w) {
+                return;  // destroyed as it lost the focus
+            }
         }
-        PlaceWindow(hwnd, IconSlot(Find(hwnd)->parent, hwnd), true, SIZEICONIC);
+        PlaceWindow(hwnd, IconSlot(w->parent, hwnd), true, SIZEICONIC);
     }
     if (!w || !IsTopLevel(*w)) {
         return;
