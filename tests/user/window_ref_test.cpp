@@ -62,6 +62,7 @@ TEST_F(UserTest, AReferenceToNoWindowIsGoneFromTheStart)
         EXPECT_FALSE(ref) << ref.hwnd();
         EXPECT_EQ(ref.get(), nullptr);
     }
+    EXPECT_EQ(WindowRef(HWND{0x7777}).hwnd(), 0x7777);  // a handle is kept to name what it was given
     EXPECT_TRUE(WindowRef(GetDesktopWindow()));
 }
 

@@ -12,6 +12,7 @@
 #include "platform/user/dialogs/dialog.h"
 #include "platform/user/dialogs/dialog_draw.h"
 #include "platform/user/messages/session_observer.h"
+#include "platform/user/windows/window_ref.h"
 
 namespace emu::user {
 namespace {
@@ -356,10 +357,11 @@ LRESULT ButtonWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         if (ButtonType(WindowStyleOf(hwnd)) == BS_GROUPBOX) {
             return 0;
         }
+        WindowRef self(hwnd);
         if (GetFocus() != hwnd) {
             SetFocus(hwnd);
         }
-        if (!IsWindow(hwnd)) {
+        if (!self) {
             return 0;
         }
         SetCapture(hwnd);

@@ -15,6 +15,7 @@
 #include "platform/user/dialogs/dialog_draw.h"
 #include "platform/user/messages/session_observer.h"
 #include "platform/user/windows/window.h"
+#include "platform/user/windows/window_ref.h"
 
 namespace emu::user {
 namespace {
@@ -130,9 +131,10 @@ void KeepCaretVisible(HWND hwnd)
 
 void TextChanged(HWND hwnd)
 {
+    WindowRef self(hwnd);
     KeepCaretVisible(hwnd);
     NotifyParent(hwnd, EN_UPDATE);
-    if (!IsWindow(hwnd)) {
+    if (!self) {
         return;
     }
     RedrawControl(hwnd);
@@ -411,10 +413,11 @@ LRESULT EditWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     }
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
+        WindowRef self(hwnd);
         if (GetFocus() != hwnd) {
             SetFocus(hwnd);
         }
-        if (!IsWindow(hwnd)) {
+        if (!self) {
             return 0;
         }
         EditState& st = StateOf(hwnd);

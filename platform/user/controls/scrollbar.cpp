@@ -17,6 +17,7 @@
 #include "platform/user/windows/position.h"
 #include "platform/user/windows/state.h"
 #include "platform/user/windows/window.h"
+#include "platform/user/windows/window_ref.h"
 
 namespace emu::user {
 namespace {
@@ -231,12 +232,13 @@ void TrackScrollBar(HWND hwnd, int bar, POINT screenPoint)
     }
     const bool vertical = IsVertical(hwnd, bar);
     const UINT message = vertical ? WM_VSCROLL : WM_HSCROLL;
-    const HWND target = bar == SB_CTL ? GetParent(hwnd) : hwnd;
+    const WindowRef self(hwnd);
+    const WindowRef target(bar == SB_CTL ? GetParent(hwnd) : hwnd);
     const HWND control = bar == SB_CTL ? hwnd : 0;
     auto tell = [&](WORD code, int pos) {
-        if (target != 0 && IsWindow(target)) {
-            SendMessage(target, message, code, MAKELONG(static_cast<WORD>(pos), control));
-            UpdateWindow(target);  // what scrolled shows while the button is still held
+        if (target) {
+            SendMessage(target.hwnd(), message, code, MAKELONG(static_cast<WORD>(pos), control));
+            UpdateWindow(target.hwnd());  // what scrolled shows while the button is still held
         }
     };
 
@@ -261,12 +263,12 @@ void TrackScrollBar(HWND hwnd, int bar, POINT screenPoint)
     display::InputEvent e;
     for (;;) {
         if (!NextRawInput(e, true)) {
-            if (InputEnded() || !IsWindow(hwnd)) {
+            if (InputEnded() || !self) {
                 break;
             }
             continue;
         }
-        if (!IsWindow(hwnd)) {
+        if (!self) {
             break;
         }
         const bool up = e.kind == display::InputKind::ButtonUp;
@@ -309,7 +311,7 @@ void TrackScrollBar(HWND hwnd, int bar, POINT screenPoint)
         tell(SB_THUMBPOSITION, trackPos);
     }
     tell(SB_ENDSCROLL, 0);
-    if (IsWindow(hwnd)) {
+    if (self) {
         RedrawScrollBar(hwnd, bar);
     }
 }

@@ -16,6 +16,7 @@
 #include "platform/user/controls/scrollbar.h"
 #include "platform/user/controls/static.h"
 #include "platform/user/windows/window.h"
+#include "platform/user/windows/window_ref.h"
 
 namespace emu::user {
 
@@ -61,11 +62,12 @@ BOOL CallDialogProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam
 
 LRESULT DialogClassProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    WindowRef self(hwnd);
     BOOL handled = CallDialogProcedure(hwnd, message, wParam, lParam);
     if (message == WM_INITDIALOG) {
         return handled;  // the answer tells the dialog manager whether to set the focus
     }
-    if (handled || !IsWindow(hwnd)) {
+    if (handled || !self) {
         return handled;
     }
     return DefDlgProc(hwnd, message, wParam, lParam);
@@ -408,8 +410,9 @@ HWND PopulateDialog(HWND hwnd, const res::DialogTemplate& dialog, HINSTANCE inst
     if (DialogRecord* again = FindDialog(hwnd)) {
         again->focusSave = first;
     }
+    WindowRef self(hwnd);
     LRESULT setFocus = SendMessage(hwnd, WM_INITDIALOG, first, initParam);
-    if (!IsWindow(hwnd)) {
+    if (!self) {
         return 0;
     }
     if (setFocus != 0 && first != 0) {
@@ -419,7 +422,7 @@ HWND PopulateDialog(HWND hwnd, const res::DialogTemplate& dialog, HINSTANCE inst
             again->focusSave = focus;  // the procedure chose the focus itself
         }
     }
-    return IsWindow(hwnd) ? hwnd : 0;
+    return self ? hwnd : 0;
 }
 
 }  // namespace
@@ -436,37 +439,37 @@ int16_t RunModalDialog(HWND dialog, HWND owner)
     // Whatever happens in the loop (a fault in the dialog procedure included), the owner is
     // enabled again and the dialog goes.
     struct Finish {
-        HWND dialog;
-        HWND owner;
+        WindowRef dialog;
+        WindowRef owner;
         bool reenable;
         ~Finish()
         {
             try {
-                if (DialogRecord* r = FindDialog(dialog); r != nullptr && std::uncaught_exceptions() > 0) {
+                if (DialogRecord* r = FindDialog(dialog.hwnd()); r != nullptr && std::uncaught_exceptions() > 0) {
                     r->procedureUsable = false;
                 }
-                if (reenable && IsWindow(owner)) {
-                    EnableWindow(owner, TRUE);
+                if (reenable && owner) {
+                    EnableWindow(owner.hwnd(), TRUE);
                 }
-                if (IsWindow(dialog)) {
-                    ShowWindow(dialog, SW_HIDE);
-                    DestroyWindow(dialog);
+                if (dialog) {
+                    ShowWindow(dialog.hwnd(), SW_HIDE);
+                    DestroyWindow(dialog.hwnd());
                 }
-                if (reenable && IsWindow(owner)) {
-                    SetActiveWindow(owner);
+                if (reenable && owner) {
+                    SetActiveWindow(owner.hwnd());
                 }
             } catch (...) {
                 // Taking the dialog down must not fault again; the task is ending anyway.
             }
         }
-    } finish{dialog, disabled, ownerWasEnabled};
+    } finish{WindowRef(dialog), WindowRef(disabled), ownerWasEnabled};
 
     if (!record->ended) {
         if (ownerWasEnabled) {
             EnableWindow(disabled, FALSE);
         }
         ShowWindow(dialog, SW_SHOWNORMAL);
-        if (IsWindow(dialog)) {
+        if (finish.dialog) {
             SetActiveWindow(dialog);
             if (!IsChildOf(dialog, GetFocus())) {
                 RestoreFocus(dialog);

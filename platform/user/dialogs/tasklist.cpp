@@ -13,6 +13,7 @@
 #include "platform/user/windows/arrange.h"
 #include "platform/user/windows/scratch.h"
 #include "platform/user/windows/window.h"
+#include "platform/user/windows/window_ref.h"
 
 namespace emu::user {
 namespace {
@@ -26,7 +27,7 @@ constexpr int16_t kArrangeIcons = 104;
 
 struct TaskListRun {
     int16_t choice = IDCANCEL;
-    HWND chosen = 0;  // the window Switch To or End Task acts on
+    WindowRef chosen;  // the window Switch To or End Task acts on, once the dialog has gone
 };
 
 bool g_open = false;
@@ -67,11 +68,12 @@ HWND ActivePartOf(HWND hwnd)
     return hwnd;
 }
 
-void SwitchTo(HWND hwnd)
+void SwitchTo(const WindowRef& window)
 {
-    if (!IsWindow(hwnd)) {
+    if (!window) {
         return;
     }
+    HWND hwnd = window.hwnd();
     if (IsIconic(hwnd)) {
         ShowWindow(hwnd, SW_RESTORE);
     }
@@ -82,15 +84,16 @@ void SwitchTo(HWND hwnd)
     }
 }
 
-void EndTask(HWND hwnd)
+void EndTask(const WindowRef& window)
 {
-    if (!IsWindow(hwnd)) {
+    if (!window) {
         return;
     }
+    HWND hwnd = window.hwnd();
     if (!IsWindowEnabled(hwnd)) {
         // A window busy with its own dialog cannot close now: show the user what holds it.
         MessageBeep(0);
-        SwitchTo(hwnd);
+        SwitchTo(window);
         return;
     }
     PostMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
@@ -122,8 +125,9 @@ Rect DesktopArea()
 void PlaceAll(const std::vector<HWND>& wins, const std::vector<Rect>& places, bool stack)
 {
     // The bottom window first, so that a stack ends with the topmost on top.
+    const std::vector<WindowRef> refs(wins.begin(), wins.end());
     for (size_t i = wins.size(); i-- > 0;) {
-        if (!IsWindow(wins[i])) {
+        if (!refs[i]) {
             continue;
         }
         if (IsZoomed(wins[i])) {
@@ -207,8 +211,8 @@ BOOL TaskListProc(TaskListRun& run, HWND dialog, UINT message, WPARAM wParam, LP
             id = kSwitchTo;  // a double click on a title switches to it
         }
         run.choice = id;
-        run.chosen = Chosen(dialog);
-        if ((id == kSwitchTo || id == kEndTask) && run.chosen == 0) {
+        run.chosen = WindowRef(Chosen(dialog));
+        if ((id == kSwitchTo || id == kEndTask) && run.chosen.hwnd() == 0) {
             MessageBeep(0);
             return TRUE;
         }

@@ -9,6 +9,7 @@
 #include "platform/user/windows/activation.h"
 #include "platform/user/windows/metrics.h"
 #include "platform/user/windows/window.h"
+#include "platform/user/windows/window_ref.h"
 
 namespace emu::user::mdi {
 namespace {
@@ -197,10 +198,10 @@ void ArrangeIcons(Client& c)
 {
     // Icons line up from the bottom left in the order of the window list.
     HWND client = c.client;
-    std::vector<HWND> icons;
+    std::vector<WindowRef> icons;
     for (HWND h : c.children) {
         if (IsIconic(h)) {
-            icons.push_back(h);
+            icons.emplace_back(h);
         }
     }
     for (size_t k = 0; k < icons.size(); ++k) {
@@ -208,13 +209,14 @@ void ArrangeIcons(Client& c)
         if (again == nullptr) {
             return;
         }
-        if (!IsWindow(icons[k])) {
+        if (!icons[k]) {
             continue;
         }
+        HWND icon = icons[k].hwnd();
         RECT r = IconAt(*again, static_cast<int>(k));
-        Place(icons[k], r.left, r.top, r.right - r.left, r.bottom - r.top);
+        Place(icon, r.left, r.top, r.right - r.left, r.bottom - r.top);
         if ((again = Find(client)) != nullptr) {
-            PlaceIconTitle(*again, icons[k]);
+            PlaceIconTitle(*again, icon);
         }
     }
 }

@@ -8,6 +8,7 @@
 #include "platform/user/windows/activation.h"
 #include "platform/user/windows/scratch.h"
 #include "platform/user/windows/window.h"
+#include "platform/user/windows/window_ref.h"
 
 namespace emu::user::mdi {
 namespace {
@@ -51,8 +52,10 @@ void NotifyZoom(Client& c, HWND except, WPARAM notice)
     if (except != 0) {
         GetClientRect(except, &r);
     }
-    for (HWND h : std::vector<HWND>(c.children)) {
-        if (h != except && IsWindow(h) && !IsIconic(h)) {
+    const std::vector<WindowRef> children(c.children.begin(), c.children.end());
+    for (const WindowRef& child : children) {
+        HWND h = child.hwnd();
+        if (h != except && child && !IsIconic(h)) {
             SendMessage(h, WM_SIZE, notice, MAKELONG(r.right, r.bottom));
         }
     }
@@ -112,9 +115,10 @@ void Unmaximize(Client& c)
     if (was == 0) {
         return;
     }
+    WindowRef wasWindow(was);
     SplitFrame(c);
     c.maximized = 0;
-    if (IsWindow(was)) {
+    if (wasWindow) {
         ShowWindow(was, SW_SHOWNOACTIVATE);
     }
     NotifyZoom(c, was, SIZEZOOMSHOW);
@@ -165,10 +169,11 @@ HWND Create(Client& c, FARPTR lParam)
     if (child == 0 || again == nullptr) {
         return 0;
     }
+    const WindowRef childWindow(child);
     again->children.push_back(child);
     ListChildren(*again);
     ShowWindow(child, SW_SHOWNOACTIVATE);
-    if (!IsWindow(child) || (again = Find(client)) == nullptr) {
+    if (!childWindow || (again = Find(client)) == nullptr) {
         return 0;
     }
     if (minimize) {
@@ -176,10 +181,10 @@ HWND Create(Client& c, FARPTR lParam)
     } else if (maximize) {
         Maximize(*again, child);
     }
-    if ((again = Find(client)) != nullptr && IsWindow(child)) {
+    if ((again = Find(client)) != nullptr && childWindow) {
         Activate(*again, child);
     }
-    return IsWindow(child) ? child : 0;
+    return childWindow ? child : 0;
 }
 
 LRESULT SetMenus(Client& c, WPARAM refresh, LPARAM lParam)
@@ -256,8 +261,9 @@ LRESULT CALLBACK ClientProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
         if (IsChildOf(*c, static_cast<HWND>(wParam))) {
             // As the maximise button does: the maximised child is the active one, on top.
             HWND child = static_cast<HWND>(wParam);
+            const WindowRef childWindow(child);
             Maximize(*c, child);
-            if ((c = Find(hwnd)) != nullptr && IsWindow(child)) {
+            if ((c = Find(hwnd)) != nullptr && childWindow) {
                 Activate(*c, child);
             }
         }
@@ -349,6 +355,7 @@ void Activate(Client& c, HWND child)
     }
     // A maximised child hands the maximised state to the one that takes its place.
     bool passMaximized = c.maximized != 0 && c.maximized == old && child != 0;
+    const WindowRef childWindow(child);
     if (old != 0 && IsWindow(old)) {
         SendMessage(old, WM_NCACTIVATE, FALSE, 0);
         SendMessage(old, WM_MDIACTIVATE, FALSE, MAKELONG(child, old));
@@ -358,7 +365,7 @@ void Activate(Client& c, HWND child)
         return;
     }
     again->active = child;
-    if (child != 0 && IsWindow(child)) {
+    if (childWindow) {
         if (passMaximized && again->maximized == old) {
             Maximize(*again, child);
             if ((again = Find(client)) == nullptr) {
@@ -372,7 +379,7 @@ void Activate(Client& c, HWND child)
         if ((again = Find(client)) == nullptr) {
             return;
         }
-        if (frameActive && IsWindow(child) && !IsIconic(child)) {
+        if (frameActive && childWindow && !IsIconic(child)) {
             SetFocus(child);
         }
     }
@@ -403,9 +410,10 @@ void Maximize(Client& c, HWND child)
         c.frameTitle = title;
     }
     c.maximized = child;
+    const WindowRef childWindow(child);
     ShowWindow(child, SW_SHOWMAXIMIZED);
     Client* again = Find(client);
-    if (again == nullptr || !IsWindow(child)) {
+    if (again == nullptr || !childWindow) {
         return;
     }
     NotifyZoom(*again, child, SIZEZOOMHIDE);
@@ -423,14 +431,15 @@ void Minimize(Client& c, HWND child)
         NotifyZoom(c, child, SIZEZOOMSHOW);
     }
     bool wasIconic = IsIconic(child) != FALSE;
+    const WindowRef childWindow(child);
     if (!wasIconic) {
         ShowWindow(child, SW_SHOWMINNOACTIVE);
     }
-    if (Client* again = Find(client); again != nullptr && IsWindow(child)) {
+    if (Client* again = Find(client); again != nullptr && childWindow) {
         if (!wasIconic) {
             PlaceIcon(*again, child);
         }
-        if ((again = Find(client)) != nullptr && IsWindow(child)) {
+        if ((again = Find(client)) != nullptr && childWindow) {
             ShowIconTitle(*again, child);
         }
     }
@@ -439,6 +448,7 @@ void Minimize(Client& c, HWND child)
 void Restore(Client& c, HWND child)
 {
     HWND client = c.client;
+    const WindowRef childWindow(child);
     if (IsIconic(child)) {
         Window* w = FindNonDesktop(child);
         if (w != nullptr && w->restoreMaximized && c.maximized != 0 && c.maximized != child) {
@@ -462,7 +472,7 @@ void Restore(Client& c, HWND child)
     } else if (c.maximized == child) {
         Unmaximize(c);
     }
-    if (Client* again = Find(client); again != nullptr && IsWindow(child)) {
+    if (Client* again = Find(client); again != nullptr && childWindow) {
         Activate(*again, child);
     }
 }
@@ -535,8 +545,9 @@ void Next(Client& c, HWND from, bool previous)
         target = (it == order.end() || std::next(it) == order.end()) ? order.front() : *std::next(it);
     }
     HWND client = c.client;
+    const WindowRef fromWindow(from);
     Activate(c, target);
-    if (!previous && IsWindow(from) && Find(client) != nullptr) {
+    if (!previous && fromWindow && Find(client) != nullptr) {
         // The window left behind goes to the bottom, so repeated Next walks all of them.
         SetWindowPos(from, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     }

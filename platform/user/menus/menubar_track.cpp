@@ -12,6 +12,7 @@
 #include "platform/user/windows/metrics.h"
 #include "platform/user/windows/nonclient.h"
 #include "platform/user/windows/window.h"
+#include "platform/user/windows/window_ref.h"
 
 namespace emu::user::menubar {
 namespace {
@@ -186,8 +187,9 @@ void OpenPopup(Loop& l, HMENU menu, int x, int y, bool system, int barIndex, boo
     if (FindMenu(menu) == nullptr) {
         return;
     }
+    WindowRef owner(l.owner);
     SendMessage(l.owner, WM_INITMENUPOPUP, menu, MAKELONG(barIndex, system ? 1 : 0));
-    if (!IsWindow(l.owner) || FindMenu(menu) == nullptr) {
+    if (!owner || FindMenu(menu) == nullptr) {
         return;
     }
     Level v;
@@ -737,11 +739,12 @@ void Track(HWND hwnd, WPARAM command, LPARAM lParam)
         }
     } end{l};
 
+    WindowRef owner(hwnd);
     SendMessage(hwnd, WM_INITMENU, l.bar != 0 ? l.bar : l.sys, 0);
-    if (!IsWindow(hwnd)) {
+    if (!owner) {
         return;
     }
-    HWND previousCapture = GetCapture();
+    WindowRef previousCapture(GetCapture());
     SetCapture(hwnd);
     Publish(l);
 
@@ -783,7 +786,7 @@ void Track(HWND hwnd, WPARAM command, LPARAM lParam)
             quitCode = msg.wParam;
             break;
         }
-        if (!IsWindow(hwnd)) {
+        if (!owner) {
             break;
         }
         switch (msg.message) {
@@ -812,8 +815,8 @@ void Track(HWND hwnd, WPARAM command, LPARAM lParam)
 
     if (GetCapture() == hwnd) {
         ReleaseCapture();
-        if (previousCapture != 0 && IsWindow(previousCapture)) {
-            SetCapture(previousCapture);
+        if (previousCapture) {
+            SetCapture(previousCapture.hwnd());
         }
     }
     if (SessionObserver* observer = Observer()) {
@@ -830,7 +833,7 @@ void Track(HWND hwnd, WPARAM command, LPARAM lParam)
     RepaintFrame(hwnd, l.bar);
     if (quit) {
         PostQuitMessage(static_cast<int16_t>(quitCode));
-    } else if (l.chosen && IsWindow(hwnd)) {
+    } else if (l.chosen && owner) {
         PostMessage(hwnd, l.chosenSystem ? WM_SYSCOMMAND : WM_COMMAND, l.id, 0);
     }
 }

@@ -33,8 +33,9 @@ public:
         : hwnd_(w != nullptr ? w->hwnd : 0), serial_(w != nullptr ? w->serial : 0)
     {
     }
-    // The window that has this handle now (gone from the start when none has).
-    explicit WindowRef(HWND hwnd) : WindowRef(Find(hwnd)) {}
+    // The window that has this handle now; when none has, the reference keeps the handle and is
+    // gone from the start (serials start at 1, so no window made later passes for it).
+    explicit WindowRef(HWND hwnd) : WindowRef(Find(hwnd)) { hwnd_ = hwnd; }
 
     HWND hwnd() const { return hwnd_; }
     // The live record, or null once the window is gone.
