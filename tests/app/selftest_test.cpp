@@ -7,22 +7,17 @@
 #include <vector>
 
 #include "app/tarvel.h"
+#include "support/booted_machine.h"
 
 namespace {
 
-class SelfTest : public ::testing::Test {
+class SelfTest : public testsupport::BootedMachine {
 protected:
     void SetUp() override { Start({}); }
-    void TearDown() override { emu::Shutdown(); }
 
     void Start(const emu::SystemOptions& options)
     {
-        emu::Boot(options);
-        emu::ModuleDefinition module;
-        module.name = "TARVEL";
-        instance = emu::CreateInstance(module);
-        ASSERT_NE(instance, 0);
-        emu::MakeCurrentTask(instance);
+        BootedMachine::Start({.system = options, .module = testsupport::Module("TARVEL")});
         hInst = instance;
         na = 1;
         emu::SetDebugSink([this](const std::string& text) { debug += text; });
@@ -86,7 +81,6 @@ protected:
         return sizes;
     }
 
-    HINSTANCE instance = 0;
     std::string debug;
 };
 

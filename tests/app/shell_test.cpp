@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/tarvel.h"
+#include "support/booted_machine.h"
 
 namespace {
 
@@ -46,15 +47,13 @@ TEST(ArenaView, StateTextOfABlock)
     }
 }
 
-class Shell : public ::testing::Test {
+class Shell : public testsupport::BootedMachine {
 protected:
+    Shell() : BootedMachine({.module = emu::ProgramModuleDefinition(), .resources = &emu::ProgramResources()}) {}
+
     void SetUp() override
     {
-        emu::Boot();
-        instance = emu::CreateInstance(emu::ProgramModuleDefinition());
-        ASSERT_NE(instance, 0);
-        emu::MakeCurrentTask(instance);
-        emu::AttachResources(instance, emu::ProgramResources());
+        BootedMachine::SetUp();
         hInst = instance;
         ASSERT_TRUE(InitializeApplication());
         ASSERT_TRUE(InitializeInstance(SW_SHOWNORMAL));
@@ -63,7 +62,7 @@ protected:
     void TearDown() override
     {
         emu::DetachResources(instance);
-        emu::Shutdown();
+        BootedMachine::TearDown();
     }
 
     // Handles what is queued, as the message loop would, without waiting for more.
@@ -102,7 +101,6 @@ protected:
 
     static int MenuPopups() { return GetMenuItemCount(GetMenu(hwndFrame)); }
 
-    HINSTANCE instance = 0;
 };
 
 TEST_F(Shell, StartsWithTheFrameMenuAndCountsFromOne)

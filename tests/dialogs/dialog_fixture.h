@@ -12,6 +12,7 @@
 #include "platform/user/dialogs/dialog.h"
 #include "platform/user/resources/resource_set.h"
 #include "platform/win16.h"
+#include "support/booted_machine.h"
 
 using DialogHook = std::function<BOOL(HWND, UINT, WPARAM, LPARAM)>;
 
@@ -34,22 +35,16 @@ inline emu::res::DialogControl Control(const char* cls, const char* text, int16_
     return emu::user::TemplateControl(cls, text, id, style, x, y, cx, cy);
 }
 
-class DialogTest : public ::testing::Test {
+class DialogTest : public testsupport::BootedMachine {
 protected:
-    void SetUp() override
-    {
-        emu::Boot();
-        emu::StartHeadlessScreen();  // 640 x 480 and the virtual clock
-        instance = emu::CreateInstance(emu::ModuleDefinition{});
-        ASSERT_NE(instance, 0);
-    }
+    DialogTest() : BootedMachine({.screen = testsupport::ScreenSize{}}) {}  // 640 x 480 and the virtual clock
 
     void TearDown() override
     {
         emu::SetIdleHandler(nullptr);
         CurrentDialogHook() = nullptr;
         emu::DetachResources(instance);
-        emu::Shutdown();
+        BootedMachine::TearDown();
     }
 
     // A dialog of our own under `name`; the set lives as long as the test.
@@ -107,7 +102,6 @@ protected:
         return buffer;
     }
 
-    HINSTANCE instance = 0;
     emu::res::ResourceSet resources;
     std::vector<std::function<void()>> script;
     size_t nextStep = 0;

@@ -207,14 +207,9 @@ TEST_F(HistoryTest, ALockGivenBackAtOnceIsNoStepAndAnOutsideChangeIsOne)
 
 TEST_F(HistoryTest, TheRingKeepsTheLastStepsAndTheirNumbers)
 {
-    emu::Shutdown();
     emu::SystemOptions options;
     options.heapHistoryLength = 3;
-    emu::Boot(options);
-    emu::StartHeadlessScreen(640, 480);
-    emu::ModuleDefinition module;
-    module.name = "WALKTEST";
-    ASSERT_NE(emu::CreateInstance(module), 0);
+    Start({.system = options, .screen = testsupport::ScreenSize{640, 480}, .module = testsupport::Module("WALKTEST")});
     const WORD heap = MakeHeap(2048);
     ASSERT_TRUE(OpenLocalWalk(heap));
     for (int i = 0; i < 10; ++i) {

@@ -7,21 +7,24 @@
 #include "app/tarvel.h"
 #include "platform/heapwalk/heapwalk.h"
 #include "platform/user/windows/painttext.h"
+#include "support/booted_machine.h"
 
 namespace {
 
 using namespace emu::heapwalk;
 
-class WalkerBesideTarvel : public ::testing::Test {
+class WalkerBesideTarvel : public testsupport::BootedMachine {
 protected:
+    WalkerBesideTarvel()
+        : BootedMachine({.screen = testsupport::ScreenSize{1024, 768},
+                         .module = emu::ProgramModuleDefinition(),
+                         .resources = &emu::ProgramResources()})
+    {
+    }
+
     void SetUp() override
     {
-        emu::Boot();
-        emu::StartHeadlessScreen(1024, 768);
-        instance = emu::CreateInstance(emu::ProgramModuleDefinition());
-        ASSERT_NE(instance, 0);
-        emu::MakeCurrentTask(instance);
-        emu::AttachResources(instance, emu::ProgramResources());
+        BootedMachine::SetUp();
         hInst = instance;
         ASSERT_TRUE(InitializeApplication());
         ASSERT_TRUE(InitializeInstance(SW_SHOWNORMAL));
@@ -30,7 +33,7 @@ protected:
     void TearDown() override
     {
         emu::DetachResources(instance);
-        emu::Shutdown();
+        BootedMachine::TearDown();
     }
 
     static const LocalRow* RowOfHandle(const LocalWalkView& view, HLOCAL handle)
@@ -38,8 +41,6 @@ protected:
         auto it = std::find_if(view.rows.begin(), view.rows.end(), [&](const LocalRow& r) { return r.handle == handle; });
         return it == view.rows.end() ? nullptr : &*it;
     }
-
-    HINSTANCE instance = 0;
 };
 
 TEST_F(WalkerBesideTarvel, AHeapWindowsHeapAndItsActionsShowLive)

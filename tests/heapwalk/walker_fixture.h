@@ -11,22 +11,13 @@
 #include "platform/heapwalk/heapwalk.h"
 #include "platform/heapwalk/picture.h"
 #include "platform/win16.h"
+#include "support/booted_machine.h"
 
-class WalkerTest : public ::testing::Test {
+class WalkerTest : public testsupport::BootedMachine {
 protected:
-    void SetUp() override
+    WalkerTest()
+        : BootedMachine({.screen = testsupport::ScreenSize{640, 480}, .module = testsupport::Module("WALKTEST")})
     {
-        emu::Boot();
-        emu::StartHeadlessScreen(640, 480);
-        emu::ModuleDefinition module;
-        module.name = "WALKTEST";
-        instance = emu::CreateInstance(module);
-        ASSERT_NE(instance, 0);
-    }
-    void TearDown() override
-    {
-        emu::SetIdleHandler(nullptr);
-        emu::Shutdown();
     }
 
     // A private local heap of `bytes` bytes in a segment of its own; its selector.
@@ -62,6 +53,4 @@ protected:
     {
         return emu::PumpMessages();
     }
-
-    HINSTANCE instance = 0;
 };

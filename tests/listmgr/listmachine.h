@@ -8,6 +8,7 @@
 #include "listmgr/listlinks.h"
 #include "mlocal/mlocal.h"
 #include "platform/win16.h"
+#include "support/booted_machine.h"
 
 // The self-test's payload: 5 bytes, the sort key last.
 typedef struct tagTESTREC {
@@ -16,18 +17,8 @@ typedef struct tagTESTREC {
     int8_t c;
 } __attribute__((packed)) TESTREC;
 
-class ListMachine : public ::testing::Test {
+class ListMachine : public testsupport::BootedMachine {
 protected:
-    void SetUp() override { Start(); }
-    void TearDown() override { emu::Shutdown(); }
-
-    void Start()
-    {
-        emu::Boot();
-        instance = emu::CreateInstance(emu::ModuleDefinition{});
-        ASSERT_NE(instance, 0);
-        emu::MakeCurrentTask(instance);
-    }
 
     static FarPtr<LISTSTRUC> Header(FARPTR hList) { return FarPtr<LISTSTRUC>(hList); }
     static FarPtr<TESTREC> Rec(FARPTR hNode) { return FarPtr<TESTREC>(hNode); }
@@ -91,6 +82,4 @@ protected:
         }
         return keys;
     }
-
-    HINSTANCE instance = 0;
 };

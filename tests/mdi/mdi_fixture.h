@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/win16.h"
+#include "support/booted_machine.h"
 
 namespace mditest {
 
@@ -80,20 +81,20 @@ constexpr WORD kNew = 100, kOpen = 101, kGreyed = 102, kExit = 103;
 constexpr WORD kTile = 200, kCascade = 201, kArrange = 202;
 constexpr WORD kFirstChild = 1000;
 
-class MdiTest : public ::testing::Test {
+class MdiTest : public testsupport::BootedMachine {
 protected:
     static constexpr int kWidth = 640;
     static constexpr int kHeight = 480;
 
+    MdiTest()
+        : BootedMachine(
+              {.screen = testsupport::ScreenSize{kWidth, kHeight}, .module = testsupport::Module("MDITEST", 8192)})
+    {
+    }
+
     void SetUp() override
     {
-        emu::Boot();
-        emu::StartHeadlessScreen(kWidth, kHeight);
-        emu::ModuleDefinition module;
-        module.name = "MDITEST";
-        module.heapSize = 8192;
-        instance = emu::CreateInstance(module);
-        ASSERT_NE(instance, 0);
+        BootedMachine::SetUp();
         Log().clear();
         Watch() = nullptr;
         KeepFrame() = false;
@@ -131,9 +132,8 @@ protected:
     void TearDown() override
     {
         Watch() = nullptr;
-        emu::SetIdleHandler(nullptr);
         Client() = 0;
-        emu::Shutdown();
+        BootedMachine::TearDown();
     }
 
     // A menu bar: "&File" (New, Open, separator, a greyed entry, Exit) and "&Window" (Tile,
@@ -310,7 +310,6 @@ protected:
         return POINT{0, 0};
     }
 
-    HINSTANCE instance = 0;
     HWND frame = 0;
     HWND client = 0;
     HMENU bar = 0;

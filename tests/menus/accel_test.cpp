@@ -6,6 +6,7 @@
 #include "platform/user/resources/resource.h"
 #include "platform/user/messages/input.h"
 #include "platform/win16.h"
+#include "support/booted_machine.h"
 
 namespace {
 
@@ -74,13 +75,12 @@ LRESULT RecordingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProc(hwnd, message, wParam, lParam);
 }
 
-class Translate : public ::testing::Test {
+class Translate : public testsupport::BootedMachine {
 protected:
+    Translate() : BootedMachine({.module = emu::ProgramModuleDefinition(), .resources = &emu::ProgramResources()}) {}
+
     void SetUp() override {
-        emu::Boot();
-        instance = emu::CreateInstance(emu::ProgramModuleDefinition());
-        ASSERT_NE(instance, 0);
-        emu::AttachResources(instance, emu::ProgramResources());
+        BootedMachine::SetUp();
         WNDCLASS wc{};
         wc.lpfnWndProc = RecordingProc;
         wc.hInstance = instance;
@@ -94,10 +94,9 @@ protected:
     }
     void TearDown() override {
         emu::user::UpdateKeyState(VK_SHIFT, false);
-        emu::Shutdown();
+        BootedMachine::TearDown();
     }
 
-    HINSTANCE instance = 0;
     HWND hwnd = 0;
     HACCEL table = 0;
 };

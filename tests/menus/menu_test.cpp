@@ -6,18 +6,13 @@
 #include "platform/user/menus/menu.h"
 #include "platform/user/windows/window.h"
 #include "platform/win16.h"
+#include "support/booted_machine.h"
 
 namespace {
 
-class Menus : public ::testing::Test {
+class Menus : public testsupport::BootedMachine {
 protected:
-    void SetUp() override {
-        emu::Boot();
-        instance = emu::CreateInstance(emu::ProgramModuleDefinition());
-        ASSERT_NE(instance, 0);
-        emu::AttachResources(instance, emu::ProgramResources());
-    }
-    void TearDown() override { emu::Shutdown(); }
+    Menus() : BootedMachine({.module = emu::ProgramModuleDefinition(), .resources = &emu::ProgramResources()}) {}
 
     static std::string Text(HMENU menu, UINT item, UINT flags) {
         char buffer[64];
@@ -25,7 +20,6 @@ protected:
         return std::string(buffer, static_cast<size_t>(n < 0 ? 0 : n));
     }
 
-    HINSTANCE instance = 0;
 };
 
 TEST_F(Menus, LoadMenuGivesAFreshCopyEveryTime) {

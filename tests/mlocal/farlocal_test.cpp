@@ -279,7 +279,7 @@ protected:
     {
         emu::SystemOptions options;
         options.globalHeapLimit = 96u * 1024 * 1024;
-        Start(options);
+        Start({.system = options});
     }
 };
 

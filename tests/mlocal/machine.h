@@ -7,20 +7,10 @@
 
 #include "mlocal/mlocal.h"
 #include "platform/win16.h"
+#include "support/booted_machine.h"
 
-class FreshMachine : public ::testing::Test {
+class FreshMachine : public testsupport::BootedMachine {
 protected:
-    void SetUp() override { Start({}); }
-    void TearDown() override { emu::Shutdown(); }
-
-    void Start(const emu::SystemOptions& options)
-    {
-        emu::Boot(options);
-        instance = emu::CreateInstance(emu::ModuleDefinition{});
-        ASSERT_NE(instance, 0);
-        emu::MakeCurrentTask(instance);
-        ASSERT_EQ(GetCurrentDS(), instance);
-    }
 
     // Selectors of every live global segment.
     static std::set<WORD> LiveSegments()
@@ -44,6 +34,4 @@ protected:
         FarPtr<FARLOCALVARS> v = Vars();
         return FarPtr<ARENA>(MAKELP(v->FLSEL, v->FLOFFSET + index * 3));
     }
-
-    HINSTANCE instance = 0;
 };

@@ -5,20 +5,14 @@
 
 #include "platform/user/resources/resource.h"
 #include "platform/win16.h"
+#include "support/booted_machine.h"
 
 namespace {
 
-class LoadResources : public ::testing::Test {
+class LoadResources : public testsupport::BootedMachine {
 protected:
-    void SetUp() override {
-        emu::Boot();
-        instance = emu::CreateInstance(emu::ProgramModuleDefinition());
-        ASSERT_NE(instance, 0);
-        emu::AttachResources(instance, emu::ProgramResources());
-    }
-    void TearDown() override { emu::Shutdown(); }
-
-    HINSTANCE instance = 0;
+    LoadResources()
+        : BootedMachine({.module = emu::ProgramModuleDefinition(), .resources = &emu::ProgramResources()}) {}
 };
 
 TEST_F(LoadResources, LoadStringCopiesAtMostSizeMinusOneCharacters) {

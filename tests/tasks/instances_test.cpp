@@ -11,6 +11,7 @@
 
 #include "app/tarvel.h"
 #include "platform/startup/launch.h"
+#include "support/booted_machine.h"
 
 // The test reads every instance's globals through that instance's data segment, not through the
 // current DS: the names of the globals are field names here.
@@ -76,13 +77,16 @@ std::string Title(HWND hwnd)
     return text;
 }
 
-class TwoTarvels : public ::testing::Test {
+class TwoTarvels : public testsupport::BootedMachine {
 protected:
+    TwoTarvels()
+        : BootedMachine({.screen = testsupport::ScreenSize{1024, 768}, .module = std::nullopt, .stallLimitMs = 60000})
+    {
+    }
+
     void SetUp() override
     {
-        emu::Boot();
-        emu::StartHeadlessScreen(1024, 768);
-        emu::SetSchedulerStallLimit(60000);
+        BootedMachine::SetUp();
         emu::SetDebugSink([this](const std::string& text) { debug += text; });
         for (emu::startup::ProgramInstance& program : programs) {
             program = emu::startup::StartProgramInstance("", WinMain);
@@ -96,12 +100,6 @@ protected:
         MoveWindow(Frame(1), 512, 0, 500, 700, TRUE);
         emu::SettleTasks();
     }
-    void TearDown() override
-    {
-        emu::Shutdown();
-        emu::SetSchedulerStallLimit(0);
-    }
-
     HINSTANCE Instance(int i) const { return programs[i].instance; }
     TARVELDATA Globals(int i) const { return GlobalsOf(Instance(i)); }
     HWND Frame(int i) const { return Globals(i).hwndFrame; }

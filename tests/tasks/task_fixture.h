@@ -5,19 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "platform/win16.h"
+#include "support/booted_machine.h"
 
-class HeadlessTasks : public ::testing::Test {
+class HeadlessTasks : public testsupport::BootedMachine {
 protected:
-    void SetUp() override
+    HeadlessTasks()
+        : BootedMachine({.screen = testsupport::ScreenSize{640, 480}, .module = std::nullopt, .stallLimitMs = 30000})
     {
-        emu::Boot();
-        emu::StartHeadlessScreen(640, 480);
-        emu::SetSchedulerStallLimit(30000);
-    }
-    void TearDown() override
-    {
-        emu::Shutdown();
-        emu::SetSchedulerStallLimit(0);
     }
 };
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/win16.h"
+#include "support/booted_machine.h"
 
 struct Received {
     HWND hwnd;
@@ -66,19 +67,19 @@ inline LRESULT PaperProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     return RecProc(hwnd, message, wParam, lParam);
 }
 
-class UserTest : public ::testing::Test {
+class UserTest : public testsupport::BootedMachine {
 protected:
     static constexpr int kWidth = 640;
     static constexpr int kHeight = 480;
 
+    UserTest()
+        : BootedMachine({.screen = testsupport::ScreenSize{kWidth, kHeight}, .module = testsupport::Module("USERTEST")})
+    {
+    }
+
     void SetUp() override
     {
-        emu::Boot();
-        emu::StartHeadlessScreen(kWidth, kHeight);
-        emu::ModuleDefinition module;
-        module.name = "USERTEST";
-        instance = emu::CreateInstance(module);
-        ASSERT_NE(instance, 0);
+        BootedMachine::SetUp();
         Log().clear();
         Paints().clear();
         Hook() = nullptr;
@@ -98,8 +99,7 @@ protected:
     void TearDown() override
     {
         Hook() = nullptr;
-        emu::SetIdleHandler(nullptr);
-        emu::Shutdown();
+        BootedMachine::TearDown();
     }
 
     HWND Top(const char* cls, int x, int y, int w, int h, DWORD style = WS_OVERLAPPEDWINDOW | WS_VISIBLE)
@@ -139,5 +139,4 @@ protected:
         return r;
     }
 
-    HINSTANCE instance = 0;
 };
