@@ -1,5 +1,7 @@
 #include "support/booted_machine.h"
 
+#include "support/message_log.h"
+
 namespace testsupport {
 
 emu::ModuleDefinition Module(const std::string& name, WORD heapSize)
@@ -13,6 +15,7 @@ emu::ModuleDefinition Module(const std::string& name, WORD heapSize)
 void BootedMachine::Start(const MachineSetup& setup)
 {
     emu::Boot(setup.system);
+    Log().clear();
     if (setup.screen) {
         emu::StartHeadlessScreen(setup.screen->width, setup.screen->height);
     }
