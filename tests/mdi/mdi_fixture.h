@@ -1,6 +1,6 @@
 // A booted machine with a headless screen and an MDI program on it: a frame with a menu bar
 // ("&File" and "&Window"), its MDI client, and children of a class that records the messages it
-// receives. Shared by the MDI, menu bar and MDI demo tests.
+// receives in the message log (as the frame does). Shared by the MDI and menu bar tests.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,22 +13,13 @@
 
 #include "platform/win16.h"
 #include "support/booted_machine.h"
+#include "support/message_log.h"
+#include "support/message_order.h"
 
 namespace mditest {
 
-struct Received {
-    HWND hwnd;
-    UINT message;
-    WPARAM wParam;
-    LPARAM lParam;
-    friend bool operator==(const Received&, const Received&) = default;
-};
-
-inline std::vector<Received>& Log()
-{
-    static std::vector<Received> log;
-    return log;
-}
+using testsupport::Log;
+using testsupport::Received;
 
 inline HWND& Client()
 {
@@ -45,7 +36,7 @@ inline std::function<void(HWND, UINT, WPARAM, LPARAM)>& Watch()
 
 inline void Record(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    Log().push_back({hwnd, message, wParam, lParam});
+    Log().Record(hwnd, message, wParam, lParam);
     if (Watch()) {
         Watch()(hwnd, message, wParam, lParam);
     }
@@ -95,7 +86,6 @@ protected:
     void SetUp() override
     {
         BootedMachine::SetUp();
-        Log().clear();
         Watch() = nullptr;
         KeepFrame() = false;
         steps.clear();
@@ -204,7 +194,7 @@ protected:
             }
             if (!TranslateMDISysAccel(client, &msg)) {
                 TranslateMessage(&msg);
-                DispatchMessage(&msg);
+                Log().Dispatch(msg);
             }
         }
     }
@@ -223,16 +213,7 @@ protected:
     }
 
     // The messages among `wanted`, of any window, in the order received.
-    static std::vector<Received> Picked(const std::vector<UINT>& wanted)
-    {
-        std::vector<Received> out;
-        for (const Received& r : Log()) {
-            if (std::find(wanted.begin(), wanted.end(), r.message) != wanted.end()) {
-                out.push_back(r);
-            }
-        }
-        return out;
-    }
+    static std::vector<Received> Picked(const std::vector<UINT>& wanted) { return Log().Of(wanted); }
 
     static RECT InParent(HWND hwnd)
     {

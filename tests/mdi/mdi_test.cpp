@@ -9,22 +9,12 @@
 namespace mditest {
 namespace {
 
-using R = Received;
+using testsupport::FollowsOrder;
+using testsupport::MessageOrder;
+using testsupport::Sent;
 
+// The messages of the order tables (the lParams of WM_CREATE, WM_SIZE and WM_DESTROY left out).
 const std::vector<UINT> kOrderMessages = {WM_CREATE, WM_SIZE, WM_MDIACTIVATE, WM_DESTROY};
-
-// The child's messages from WM_CREATE on, for the order tables (WM_SIZE without its lParam).
-std::vector<Received> OrderOf(const std::vector<Received>& got)
-{
-    std::vector<Received> out;
-    for (Received r : got) {
-        if (r.message == WM_SIZE || r.message == WM_CREATE || r.message == WM_DESTROY) {
-            r.lParam = 0;
-        }
-        out.push_back(r);
-    }
-    return out;
-}
 
 TEST_F(MdiTest, CreateSendsCreateSizeAndActivationInsideTheCall)
 {
@@ -41,13 +31,12 @@ TEST_F(MdiTest, CreateSendsCreateSizeAndActivationInsideTheCall)
     Log().clear();
     HWND b = NewChild("B");
     ASSERT_NE(b, 0);
-    std::vector<Received> expected = {
-        {b, WM_CREATE, 0, 0},
-        {b, WM_SIZE, SIZENORMAL, 0},
-        {a, WM_MDIACTIVATE, FALSE, MAKELONG(b, a)},
-        {b, WM_MDIACTIVATE, TRUE, MAKELONG(b, a)},
-    };
-    EXPECT_EQ(OrderOf(Picked(kOrderMessages)), expected);
+    EXPECT_TRUE(FollowsOrder(Picked(kOrderMessages), {
+                                                         Sent(b, WM_CREATE, 0),
+                                                         Sent(b, WM_SIZE, SIZENORMAL),
+                                                         Sent(a, WM_MDIACTIVATE, FALSE, MAKELONG(b, a)),
+                                                         Sent(b, WM_MDIACTIVATE, TRUE, MAKELONG(b, a)),
+                                                     }));
     EXPECT_EQ(InParent(b).left, placed.left);
     EXPECT_EQ(InParent(b).top, placed.top);
     EXPECT_EQ(InParent(b).right, placed.right);
@@ -96,21 +85,24 @@ TEST_F(MdiTest, DestroyActivatesTheNextAndTheLastLeavesNone)
     ASSERT_EQ(Active(), c);
     struct Step {
         HWND victim;
-        std::vector<Received> expected;
+        MessageOrder expected;
         HWND activeAfter;
     };
     const std::vector<Step> steps = {
         // A child that is not active goes without a word to the others.
-        {b, {{b, WM_DESTROY, 0, 0}}, c},
+        {b, {Sent(b, WM_DESTROY, 0)}, c},
         // The active one hears of its deactivation, then the next one of its activation.
-        {c, {{c, WM_MDIACTIVATE, FALSE, MAKELONG(a, c)}, {a, WM_MDIACTIVATE, TRUE, MAKELONG(a, c)}, {c, WM_DESTROY, 0, 0}}, a},
+        {c,
+         {Sent(c, WM_MDIACTIVATE, FALSE, MAKELONG(a, c)), Sent(a, WM_MDIACTIVATE, TRUE, MAKELONG(a, c)),
+          Sent(c, WM_DESTROY, 0)},
+         a},
         // The last one is deactivated with nobody to take over.
-        {a, {{a, WM_MDIACTIVATE, FALSE, MAKELONG(0, a)}, {a, WM_DESTROY, 0, 0}}, 0},
+        {a, {Sent(a, WM_MDIACTIVATE, FALSE, MAKELONG(0, a)), Sent(a, WM_DESTROY, 0)}, 0},
     };
     for (const Step& s : steps) {
         Log().clear();
         SendMessage(client, WM_MDIDESTROY, s.victim, 0);
-        EXPECT_EQ(OrderOf(Picked(kOrderMessages)), s.expected) << Title(s.victim);
+        EXPECT_TRUE(FollowsOrder(Picked(kOrderMessages), s.expected)) << Title(s.victim);
         EXPECT_FALSE(IsWindow(s.victim));
         EXPECT_EQ(Active(), s.activeAfter);
     }
@@ -124,11 +116,10 @@ TEST_F(MdiTest, ActivationDeactivatesTheOldChildFirst)
     HWND b = NewChild("B");
     Log().clear();
     SendMessage(client, WM_MDIACTIVATE, a, 0);
-    std::vector<Received> expected = {
-        {b, WM_MDIACTIVATE, FALSE, MAKELONG(a, b)},
-        {a, WM_MDIACTIVATE, TRUE, MAKELONG(a, b)},
-    };
-    EXPECT_EQ(Picked({WM_MDIACTIVATE}), expected);
+    EXPECT_TRUE(FollowsOrder(Picked({WM_MDIACTIVATE}), {
+                                                           Sent(b, WM_MDIACTIVATE, FALSE, MAKELONG(a, b)),
+                                                           Sent(a, WM_MDIACTIVATE, TRUE, MAKELONG(a, b)),
+                                                       }));
     EXPECT_EQ(Active(), a);
     EXPECT_EQ(GetWindow(client, GW_CHILD), a);
     // Activating the active one again says nothing.
@@ -292,21 +283,16 @@ TEST_F(MdiTest, MaximiseAndRestoreTellTheChildAndTheOthers)
     SendMessage(client, WM_MDIACTIVATE, b, 0);
     struct Case {
         WORD command;
-        std::vector<Received> sizes;  // WM_SIZE wParams to each window
+        MessageOrder sizes;  // WM_SIZE wParams to each window
     };
     const std::vector<Case> cases = {
-        {SC_MAXIMIZE, {{b, WM_SIZE, SIZEFULLSCREEN, 0}, {a, WM_SIZE, SIZEZOOMHIDE, 0}}},
-        {SC_RESTORE, {{b, WM_SIZE, SIZENORMAL, 0}, {a, WM_SIZE, SIZEZOOMSHOW, 0}}},
+        {SC_MAXIMIZE, {Sent(b, WM_SIZE, SIZEFULLSCREEN), Sent(a, WM_SIZE, SIZEZOOMHIDE)}},
+        {SC_RESTORE, {Sent(b, WM_SIZE, SIZENORMAL), Sent(a, WM_SIZE, SIZEZOOMSHOW)}},
     };
     for (const Case& c : cases) {
         Log().clear();
         SendMessage(b, WM_SYSCOMMAND, c.command, 0);
-        std::vector<Received> got;
-        for (Received r : Picked({WM_SIZE})) {
-            r.lParam = 0;
-            got.push_back(r);
-        }
-        EXPECT_EQ(got, c.sizes) << std::hex << c.command;
+        EXPECT_TRUE(FollowsOrder(Picked({WM_SIZE}), c.sizes)) << std::hex << c.command;
     }
     EXPECT_FALSE(IsZoomed(b));
 }

@@ -525,9 +525,9 @@ TEST_F(MenuBarTest, OnlyTwoPressesOnTheSystemMenuBoxCloseTheWindow)
 TEST_F(MenuBarTest, InitMessagesComeBeforeThePopupShows)
 {
     std::vector<Received> got;
-    Watch() = [&](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    Watch() = [&](HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
         if (hwnd == frame && (message == WM_INITMENU || message == WM_INITMENUPOPUP)) {
-            got.push_back({hwnd, message, wParam, lParam});
+            got.push_back(Log().back());  // as logged, with how it came
             EXPECT_TRUE(Tracking().popups.empty() || Tracking().popups.back().menu != static_cast<HMENU>(wParam))
                 << "not shown yet";
         }
@@ -536,19 +536,20 @@ TEST_F(MenuBarTest, InitMessagesComeBeforeThePopupShows)
     steps.push_back([] { emu::InjectKeyStroke(VK_ESCAPE); emu::InjectKeyStroke(VK_ESCAPE); });
     emu::InjectKeyStroke('F', false, false, true);
     Run();
-    std::vector<Received> expected = {
-        {frame, WM_INITMENU, bar, 0},
-        {frame, WM_INITMENUPOPUP, GetSubMenu(bar, 0), MAKELONG(0, 0)},
-        {frame, WM_INITMENUPOPUP, GetSubMenu(bar, 1), MAKELONG(1, 0)},
+    using testsupport::Sent;
+    testsupport::MessageOrder expected = {
+        Sent(frame, WM_INITMENU, bar, 0),
+        Sent(frame, WM_INITMENUPOPUP, GetSubMenu(bar, 0), MAKELONG(0, 0)),
+        Sent(frame, WM_INITMENUPOPUP, GetSubMenu(bar, 1), MAKELONG(1, 0)),
     };
-    EXPECT_EQ(got, expected);
+    EXPECT_TRUE(testsupport::FollowsOrder(got, expected));
     got.clear();
     steps.push_back([] { emu::InjectKeyStroke(VK_ESCAPE); });
     emu::InjectKeyStroke(VK_SPACE, false, false, true);
     Run();
     HMENU sys = GetSystemMenu(frame, FALSE);
-    expected = {{frame, WM_INITMENU, bar, 0}, {frame, WM_INITMENUPOPUP, sys, MAKELONG(0, 1)}};
-    EXPECT_EQ(got, expected);
+    expected = {Sent(frame, WM_INITMENU, bar, 0), Sent(frame, WM_INITMENUPOPUP, sys, MAKELONG(0, 1))};
+    EXPECT_TRUE(testsupport::FollowsOrder(got, expected));
 }
 
 TEST_F(MenuBarTest, PopupsDrawOnTopAndTheWindowsBelowRepaintAfterwards)

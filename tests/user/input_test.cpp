@@ -89,20 +89,28 @@ TEST_F(UserTest, KeysGoToTheFocusAndMakeCharacters)
     emu::InjectKeyStroke('A', true);
     emu::InjectKeyStroke('1', true);
     emu::InjectKeyStroke(VK_F10);
-    emu::PumpMessages();
+    Log().Pump();
     std::vector<Received> got;
     for (const Received& r : Log()) {
         if (r.message >= WM_KEYFIRST && r.message <= WM_KEYLAST && r.wParam != VK_SHIFT) {
             got.push_back(r);
         }
     }
-    std::vector<Received> expected = {
-        {edit, WM_KEYDOWN, 'A'}, {edit, WM_CHAR, 'a'}, {edit, WM_KEYUP, 'A'},
-        {edit, WM_KEYDOWN, 'A'}, {edit, WM_CHAR, 'A'}, {edit, WM_KEYUP, 'A'},
-        {edit, WM_KEYDOWN, '1'}, {edit, WM_CHAR, '!'}, {edit, WM_KEYUP, '1'},
-        {edit, WM_SYSKEYDOWN, VK_F10}, {edit, WM_SYSKEYUP, VK_F10},
-    };
-    EXPECT_EQ(got, expected);
+    // Every one through the queue, the characters too (TranslateMessage posts them).
+    using testsupport::Posted;
+    EXPECT_TRUE(testsupport::FollowsOrder(got, {
+                                                   Posted(edit, WM_KEYDOWN, 'A'),
+                                                   Posted(edit, WM_CHAR, 'a'),
+                                                   Posted(edit, WM_KEYUP, 'A'),
+                                                   Posted(edit, WM_KEYDOWN, 'A'),
+                                                   Posted(edit, WM_CHAR, 'A'),
+                                                   Posted(edit, WM_KEYUP, 'A'),
+                                                   Posted(edit, WM_KEYDOWN, '1'),
+                                                   Posted(edit, WM_CHAR, '!'),
+                                                   Posted(edit, WM_KEYUP, '1'),
+                                                   Posted(edit, WM_SYSKEYDOWN, VK_F10),
+                                                   Posted(edit, WM_SYSKEYUP, VK_F10),
+                                               }));
     // F10 alone asks the top-level window for its menu.
     bool keyMenu = false;
     for (const Received& r : Log()) {

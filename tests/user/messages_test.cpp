@@ -4,6 +4,10 @@
 
 namespace {
 
+using testsupport::FollowsOrder;
+using testsupport::Posted;
+using testsupport::Sent;
+
 const std::vector<UINT> kLifecycle = {WM_GETMINMAXINFO, WM_NCCREATE,  WM_NCCALCSIZE, WM_CREATE,   WM_SIZE,
                                       WM_MOVE,          WM_SHOWWINDOW, WM_ACTIVATEAPP, WM_NCACTIVATE, WM_ACTIVATE,
                                       WM_SETFOCUS,      WM_KILLFOCUS, WM_PARENTNOTIFY, WM_DESTROY,  WM_NCDESTROY};
@@ -28,7 +32,7 @@ TEST_F(UserTest, CreationOrderOfAHiddenChildAndItsParentNotice)
     std::vector<UINT> expected = {WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_SIZE, WM_MOVE};
     EXPECT_EQ(MessagesOf(child, kLifecycle), expected);
     ASSERT_EQ(MessagesOf(parent, kLifecycle), std::vector<UINT>{WM_PARENTNOTIFY});
-    EXPECT_EQ(Log().back(), (Received{parent, WM_PARENTNOTIFY, WM_CREATE}));
+    EXPECT_TRUE(FollowsOrder({Log().back()}, {Sent(parent, WM_PARENTNOTIFY, WM_CREATE)}));
 }
 
 TEST_F(UserTest, CreateStructCarriesThePlacementAndFarStrings)
@@ -72,9 +76,10 @@ TEST_F(UserTest, SentMessagesRunAtOncePostedOnesAfterTheCurrentOne)
     };
     Log().clear();
     PostMessage(h, WM_USER, 0, 0);
-    emu::PumpMessages();
-    std::vector<UINT> expected = {WM_USER, WM_USER + 2, WM_USER + 1, WM_USER + 3};
-    EXPECT_EQ(MessagesOf(h, {WM_USER, WM_USER + 1, WM_USER + 2, WM_USER + 3}), expected);
+    Log().Pump();
+    EXPECT_TRUE(FollowsOrder(Log().Of(h, {WM_USER, WM_USER + 1, WM_USER + 2, WM_USER + 3}),
+                             {Posted(h, WM_USER), Sent(h, WM_USER + 2), Posted(h, WM_USER + 1),
+                              Posted(h, WM_USER + 3)}));
 }
 
 TEST_F(UserTest, PaintComesAfterPostedMessagesAndInput)
@@ -89,11 +94,11 @@ TEST_F(UserTest, PaintComesAfterPostedMessagesAndInput)
     std::vector<UINT> order;
     while (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) {
         order.push_back(m.message);
-        DispatchMessage(&m);
+        Log().Dispatch(m);
     }
     EXPECT_EQ(order, (std::vector<UINT>{WM_USER, WM_KEYDOWN, WM_KEYUP, WM_PAINT}));
-    // The default paint erased the background and left the window valid.
-    EXPECT_EQ(MessagesOf(h, {WM_PAINT, WM_ERASEBKGND}), (std::vector<UINT>{WM_PAINT, WM_ERASEBKGND}));
+    // The default paint erased the background (sent from inside it) and left the window valid.
+    EXPECT_TRUE(FollowsOrder(Log().Of(h, {WM_PAINT, WM_ERASEBKGND}), {Posted(h, WM_PAINT), Sent(h, WM_ERASEBKGND)}));
     EXPECT_FALSE(GetUpdateRect(h, nullptr, FALSE));
 }
 
@@ -145,17 +150,10 @@ TEST_F(UserTest, DestroyGoesParentFirstThenFreesChildrenFirst)
     HWND c2 = Child("Rec", p, 60, 0, 50, 50, 2);
     Log().clear();
     ASSERT_TRUE(DestroyWindow(p));
-    std::vector<Received> got;
-    for (const Received& r : Log()) {
-        if (r.message == WM_DESTROY || r.message == WM_NCDESTROY) {
-            got.push_back({r.hwnd, r.message, 0});
-        }
-    }
-    std::vector<Received> expected = {
-        {p, WM_DESTROY, 0},   {c1, WM_DESTROY, 0},   {g, WM_DESTROY, 0},  {c2, WM_DESTROY, 0},
-        {g, WM_NCDESTROY, 0}, {c1, WM_NCDESTROY, 0}, {c2, WM_NCDESTROY, 0}, {p, WM_NCDESTROY, 0},
-    };
-    EXPECT_EQ(got, expected);
+    EXPECT_TRUE(FollowsOrder(Log().Of({WM_DESTROY, WM_NCDESTROY}),
+                             {Sent(p, WM_DESTROY), Sent(c1, WM_DESTROY), Sent(g, WM_DESTROY), Sent(c2, WM_DESTROY),
+                              Sent(g, WM_NCDESTROY), Sent(c1, WM_NCDESTROY), Sent(c2, WM_NCDESTROY),
+                              Sent(p, WM_NCDESTROY)}));
     for (HWND h : {p, c1, c2, g}) {
         EXPECT_FALSE(IsWindow(h));
     }
@@ -170,17 +168,15 @@ TEST_F(UserTest, ActivationMovesDeactivationFirst)
     ASSERT_EQ(GetActiveWindow(), b);
     Log().clear();
     SetActiveWindow(a);
-    std::vector<Received> got;
-    for (const Received& r : Log()) {
-        if (r.message == WM_NCACTIVATE || r.message == WM_ACTIVATE || r.message == WM_SETFOCUS ||
-            r.message == WM_KILLFOCUS || r.message == WM_ACTIVATEAPP) {
-            got.push_back(r);
-        }
-    }
-    std::vector<Received> expected = {{b, WM_NCACTIVATE, FALSE}, {b, WM_ACTIVATE, WA_INACTIVE},
-                                      {a, WM_NCACTIVATE, TRUE},  {a, WM_ACTIVATE, WA_ACTIVE},
-                                      {b, WM_KILLFOCUS, a},      {a, WM_SETFOCUS, b}};
-    EXPECT_EQ(got, expected);
+    EXPECT_TRUE(FollowsOrder(Log().Of({WM_NCACTIVATE, WM_ACTIVATE, WM_SETFOCUS, WM_KILLFOCUS, WM_ACTIVATEAPP}),
+                             {
+                                 Sent(b, WM_NCACTIVATE, FALSE),
+                                 Sent(b, WM_ACTIVATE, WA_INACTIVE),
+                                 Sent(a, WM_NCACTIVATE, TRUE),
+                                 Sent(a, WM_ACTIVATE, WA_ACTIVE),
+                                 Sent(b, WM_KILLFOCUS, a),
+                                 Sent(a, WM_SETFOCUS, b),
+                             }));
     EXPECT_EQ(GetWindow(GetDesktopWindow(), GW_CHILD), a);  // brought to the top
 }
 

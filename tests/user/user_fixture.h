@@ -1,5 +1,6 @@
 // A booted machine with one task, a headless screen and two window classes: "Rec" records every
-// message it receives; "Paper" fills its client area with the colour in its window words.
+// message it receives in the message log; "Paper" fills its client area with the colour in its
+// window words.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,19 +10,11 @@
 
 #include "platform/win16.h"
 #include "support/booted_machine.h"
+#include "support/message_log.h"
+#include "support/message_order.h"
 
-struct Received {
-    HWND hwnd;
-    UINT message;
-    WPARAM wParam;
-    friend bool operator==(const Received&, const Received&) = default;
-};
-
-inline std::vector<Received>& Log()
-{
-    static std::vector<Received> log;
-    return log;
-}
+using testsupport::Log;
+using testsupport::Received;
 
 inline std::map<HWND, int>& Paints()
 {
@@ -38,7 +31,7 @@ inline std::function<LRESULT(HWND, UINT, WPARAM, LPARAM, bool&)>& Hook()
 
 inline LRESULT RecProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    Log().push_back({hwnd, message, wParam});
+    Log().Record(hwnd, message, wParam, lParam);
     if (Hook()) {
         bool handled = false;
         LRESULT r = Hook()(hwnd, message, wParam, lParam, handled);
@@ -80,7 +73,6 @@ protected:
     void SetUp() override
     {
         BootedMachine::SetUp();
-        Log().clear();
         Paints().clear();
         Hook() = nullptr;
         WNDCLASS wc{};
@@ -125,10 +117,8 @@ protected:
     static std::vector<UINT> MessagesOf(HWND hwnd, const std::vector<UINT>& wanted)
     {
         std::vector<UINT> out;
-        for (const Received& r : Log()) {
-            if (r.hwnd == hwnd && std::find(wanted.begin(), wanted.end(), r.message) != wanted.end()) {
-                out.push_back(r.message);
-            }
+        for (const Received& r : Log().Of(hwnd, wanted)) {
+            out.push_back(r.message);
         }
         return out;
     }
