@@ -11,6 +11,7 @@
 #include "platform/display/headless.h"
 #include "platform/display/input.h"
 #include "platform/win16.h"
+#include "support/message_order.h"
 #include "task_fixture.h"
 
 namespace {
@@ -48,6 +49,7 @@ HWND TopLevelTitled(const std::string& title)
 
 LRESULT EchoProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    testsupport::Log().Record(hwnd, message, wParam, lParam);
     switch (message) {
     case kEcho:
         g_seen.echoTask = GetCurrentTask();
@@ -142,10 +144,19 @@ TEST_F(Sends, ATaskWaitingForItsAnswerAnswersWhatIsSentToIt)
 {
     StartBoth();
     // The second task asks the first, which asks the second back while the second still waits.
-    ASSERT_TRUE(PostMessage(g_seen.windows[1], kAskOther, 5, g_seen.windows[0]));
+    const HWND first = g_seen.windows[0], second = g_seen.windows[1];
+    testsupport::Log().clear();
+    ASSERT_TRUE(PostMessage(second, kAskOther, 5, first));
     emu::SettleTasks();
     EXPECT_EQ(g_seen.askOtherAnswer, 1011);
     EXPECT_EQ(g_seen.echoTask, TaskOf(instances[1]));
+    using testsupport::FromOtherTask;
+    EXPECT_TRUE(testsupport::FollowsOrder(testsupport::Log().Of({kAskOther, kAskBack, kEcho}),
+                                          {
+                                              testsupport::Posted(second, kAskOther, 5, first),
+                                              FromOtherTask(first, kAskBack, 5, second),
+                                              FromOtherTask(second, kEcho, 5, 0),
+                                          }));
     // Both are idle now, again and again, and the system settles each time.
     for (int round = 0; round < 50; ++round) {
         emu::SettleTasks();

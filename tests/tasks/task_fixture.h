@@ -6,6 +6,7 @@
 
 #include "platform/win16.h"
 #include "support/booted_machine.h"
+#include "support/message_log.h"
 
 class HeadlessTasks : public testsupport::BootedMachine {
 protected:
@@ -16,8 +17,8 @@ protected:
 };
 
 // The WinMain of a small program of the tests: the first instance registers the class, each makes
-// one shown window (handed back in `made`, 0 when it could not) and runs its message loop until
-// the quit message, whose code it returns.
+// one shown window (handed back in `made`, 0 when it could not) and runs its message loop
+// (dispatching through the message log) until the quit message, whose code it returns.
 inline int OneWindowMain(HINSTANCE previous, const char* className, WNDPROC proc, DWORD style, int x, int width,
                          int height, HWND& made)
 {
@@ -41,7 +42,7 @@ inline int OneWindowMain(HINSTANCE previous, const char* className, WNDPROC proc
     MSG msg;
     while (GetMessage(&msg, 0, 0, 0)) {
         TranslateMessage(&msg);
-        DispatchMessage(&msg);
+        testsupport::Log().Dispatch(msg);
     }
     return static_cast<int16_t>(msg.wParam);
 }
