@@ -173,7 +173,11 @@ gdi::Rect ArrangeArea(const Client& c)
 
 void Tile(Client& c, WORD how)
 {
+    const WindowRef clientWindow(c.client);
     Unmaximize(c);
+    if (!clientWindow) {
+        return;  // destroyed meanwhile, and its record with it
+    }
     std::vector<HWND> wins = Arrangeable(c, (how & MDITILE_SKIPDISABLED) != 0);
     std::vector<gdi::Rect> places =
         TiledPlaces(static_cast<int>(wins.size()), ArrangeArea(c), (how & MDITILE_HORIZONTAL) != 0);
@@ -184,7 +188,11 @@ void Tile(Client& c, WORD how)
 
 void Cascade(Client& c)
 {
+    const WindowRef clientWindow(c.client);
     Unmaximize(c);
+    if (!clientWindow) {
+        return;  // destroyed meanwhile, and its record with it
+    }
     std::vector<HWND> wins = Arrangeable(c, false);
     std::vector<gdi::Rect> places = CascadedPlaces(static_cast<int>(wins.size()), ArrangeArea(c));
     // The bottom window first, so that the active one ends on top at the last place.

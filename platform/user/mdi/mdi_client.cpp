@@ -68,7 +68,11 @@ void JoinFrame(Client& c)
     if (c.maximized == 0 || c.frame == 0) {
         return;
     }
+    const WindowRef clientWindow(c.client);
     ShowJoinedTitle(c);
+    if (!clientWindow) {
+        return;
+    }
     HMENU bar = GetMenu(c.frame);
     if (bar != 0 && c.barWithChildItems != bar) {
         HMENU sys = GetSystemMenu(c.maximized, FALSE);
@@ -102,10 +106,15 @@ void SplitFrame(Client& c)
 {
     SplitFrameMenu(c);
     if (c.frame != 0) {
+        const WindowRef clientWindow(c.client);
+        HWND frame = c.frame;
         c.changingFrameTitle = true;
-        SetWindowText(c.frame, c.frameTitle.c_str());
+        SetWindowText(frame, c.frameTitle.c_str());
+        if (!clientWindow) {
+            return;
+        }
         c.changingFrameTitle = false;
-        DrawMenuBar(c.frame);
+        DrawMenuBar(frame);
     }
 }
 
@@ -115,11 +124,18 @@ void Unmaximize(Client& c)
     if (was == 0) {
         return;
     }
+    const WindowRef clientWindow(c.client);
     WindowRef wasWindow(was);
     SplitFrame(c);
+    if (!clientWindow) {
+        return;
+    }
     c.maximized = 0;
     if (wasWindow) {
         ShowWindow(was, SW_SHOWNOACTIVATE);
+    }
+    if (!clientWindow) {
+        return;
     }
     NotifyZoom(c, was, SIZEZOOMSHOW);
 }
@@ -202,7 +218,11 @@ LRESULT SetMenus(Client& c, WPARAM refresh, LPARAM lParam)
     }
     UnlistChildren(c);
     if (bar != 0 && c.frame != 0) {
+        const WindowRef clientWindow(c.client);
         SetMenu(c.frame, bar);
+        if (!clientWindow) {
+            return previous;
+        }
     }
     if (popup != 0) {
         c.windowMenu = popup;
@@ -320,12 +340,16 @@ void ShowJoinedTitle(Client& c)
     if (c.maximized == 0 || c.frame == 0) {
         return;
     }
+    const WindowRef clientWindow(c.client);
     char child[256] = "";
     GetWindowText(c.maximized, child, sizeof child);
+    if (!clientWindow) {
+        return;
+    }
     c.changingFrameTitle = true;
     SetWindowText(c.frame, (c.frameTitle + " - [" + child + "]").c_str());
-    if (Client* again = Find(c.client)) {
-        again->changingFrameTitle = false;
+    if (clientWindow) {
+        c.changingFrameTitle = false;
     }
 }
 
@@ -398,15 +422,26 @@ void Maximize(Client& c, HWND child)
     if (c.maximized == child && IsZoomed(child)) {
         return;
     }
+    // Each call below may run window procedures, which may destroy the client and its record.
+    const WindowRef clientWindow(client);
     if (c.maximized != 0 && c.maximized != child) {
         Unmaximize(c);
+        if (!clientWindow) {
+            return;
+        }
     }
     if (IsIconic(child)) {
         DropIconTitle(c, child);
+        if (!clientWindow) {
+            return;
+        }
     }
     if (c.maximized == 0 && c.frame != 0) {
         char title[256] = "";
         GetWindowText(c.frame, title, sizeof title);
+        if (!clientWindow) {
+            return;
+        }
         c.frameTitle = title;
     }
     c.maximized = child;
@@ -426,7 +461,11 @@ void Minimize(Client& c, HWND child)
 {
     HWND client = c.client;
     if (c.maximized == child) {
+        const WindowRef clientWindow(client);
         SplitFrame(c);
+        if (!clientWindow) {
+            return;
+        }
         c.maximized = 0;
         NotifyZoom(c, child, SIZEZOOMSHOW);
     }
@@ -449,10 +488,15 @@ void Restore(Client& c, HWND child)
 {
     HWND client = c.client;
     const WindowRef childWindow(child);
+    // Each call below may run window procedures, which may destroy the client and its record.
+    const WindowRef clientWindow(client);
     if (IsIconic(child)) {
         Window* w = FindNonDesktop(child);
         if (w != nullptr && w->restoreMaximized && c.maximized != 0 && c.maximized != child) {
             Unmaximize(c);  // one maximised child at a time
+            if (!clientWindow) {
+                return;
+            }
         }
         DropIconTitle(c, child);
         ShowWindow(child, SW_SHOWNOACTIVATE);
@@ -462,10 +506,16 @@ void Restore(Client& c, HWND child)
                 if (again->maximized == 0 && again->frame != 0) {
                     char title[256] = "";
                     GetWindowText(again->frame, title, sizeof title);
+                    if (!clientWindow) {
+                        return;
+                    }
                     again->frameTitle = title;
                 }
                 again->maximized = child;
                 NotifyZoom(*again, child, SIZEZOOMHIDE);
+                if (!clientWindow) {
+                    return;
+                }
                 JoinFrame(*again);
             }
         }
@@ -510,6 +560,10 @@ void Destroy(Client& c, HWND child)
     }
     if (again->maximized == child) {
         SplitFrame(*again);
+        if ((again = Find(client)) == nullptr) {
+            DestroyWindow(child);
+            return;
+        }
         again->maximized = 0;
     }
     DropIconTitle(*again, child);
