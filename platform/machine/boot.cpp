@@ -1,10 +1,36 @@
-// Boot and shutdown: a new machine, and the end of the one booted now.
+// Boot and shutdown: a new machine, and the end of the one booted now; and the order in which a
+// machine makes and destroys its layers' states (here, above every layer, which it calls).
 #include "platform/kernel/system.h"
 #include "platform/kernel/scheduler.h"
 #include "platform/machine/machine.h"
 #include "platform/win16.h"
 
 namespace emu {
+
+Machine::~Machine() { Stop(); }
+
+void Machine::Start()
+{
+    memory_ = memory::MakeState(*this);
+    kernel_ = kernel::MakeState(*this);
+    gdi_ = gdi::MakeState(*this);
+    display_ = display::MakeState(*this);
+    user_ = user::MakeState(*this);
+    heapWalker_ = heapwalk::MakeState(*this);
+    script_ = script::MakeState(*this);
+}
+
+void Machine::Stop()
+{
+    script_.reset();
+    heapWalker_.reset();
+    user_.reset();
+    display_.reset();
+    gdi_.reset();
+    kernel_.reset();
+    memory_.reset();
+}
+
 void Boot(const SystemOptions& options)
 {
     Shutdown();
@@ -28,7 +54,5 @@ void Shutdown()
     detail::SetBootedMachine(nullptr);
     kernel::MachineGone();
 }
-
-bool IsBooted() { return BootedMachine() != nullptr; }
 
 }  // namespace emu

@@ -1,4 +1,5 @@
-// The one machine of the process, and the order in which its layers' states are made and go.
+// The one machine of the process. The order in which its layers' states are made and go is in
+// boot.cpp, above the layers (this file is below them all).
 #include "platform/machine/machine.h"
 
 #include <cstdio>
@@ -22,28 +23,6 @@ void SetBootedMachine(Machine* machine) { g_bootedMachine = machine; }
 
 }  // namespace detail
 
-Machine::~Machine() { Stop(); }
-
-void Machine::Start()
-{
-    memory_ = memory::MakeState(*this);
-    kernel_ = kernel::MakeState(*this);
-    gdi_ = gdi::MakeState(*this);
-    display_ = display::MakeState(*this);
-    user_ = user::MakeState(*this);
-    heapWalker_ = heapwalk::MakeState(*this);
-    script_ = script::MakeState(*this);
-}
-
-void Machine::Stop()
-{
-    script_.reset();
-    heapWalker_.reset();
-    user_.reset();
-    display_.reset();
-    gdi_.reset();
-    kernel_.reset();
-    memory_.reset();
-}
+bool IsBooted() { return BootedMachine() != nullptr; }
 
 }  // namespace emu
