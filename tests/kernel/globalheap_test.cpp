@@ -5,13 +5,13 @@
 #include <random>
 
 #include "platform/win16.h"
+#include "support/booted_machine.h"
 
 namespace {
 
-class GlobalHeap : public ::testing::Test {
+class GlobalHeap : public testsupport::BootedMachine {
 protected:
-    void SetUp() override { emu::Boot(); }
-    void TearDown() override { emu::Shutdown(); }
+    GlobalHeap() : BootedMachine(testsupport::BareMachine()) {}
 };
 
 WORD SelectorOf(HGLOBAL handle) { return SELECTOROF(GlobalLock(handle)); }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/win16.h"
+#include "support/booted_machine.h"
 
 namespace {
 
@@ -12,14 +13,15 @@ const char kGreeting[6] = "HELLO";
 const WORD kGreetingOffset = DefineInstanceData("kernel_test.greeting", sizeof kGreeting, kGreeting);
 const WORD kCounterOffset = DefineInstanceData("kernel_test.counter", 2);
 
-class Instances : public ::testing::Test {
+class Instances : public testsupport::BootedMachine {
 protected:
+    Instances() : BootedMachine(testsupport::BareMachine()) {}
+
     void SetUp() override
     {
-        emu::Boot();
+        BootedMachine::SetUp();
         baseline = emu::GlobalSegments().size();
     }
-    void TearDown() override { emu::Shutdown(); }
     size_t baseline = 0;
 };
 

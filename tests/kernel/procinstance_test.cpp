@@ -4,21 +4,22 @@
 #include <random>
 
 #include "platform/win16.h"
+#include "support/booted_machine.h"
 
 namespace {
 
-class ProcInstances : public ::testing::Test {
+class ProcInstances : public testsupport::BootedMachine {
 protected:
+    ProcInstances() : BootedMachine(testsupport::BareMachine()) {}
+
     void SetUp() override
     {
-        emu::Boot();
+        BootedMachine::SetUp();
         // Any data segment serves as the instance; the caller runs on another one.
         instance = SELECTOROF(GlobalLock(GlobalAlloc(GHND, 256)));
         caller = SELECTOROF(GlobalLock(GlobalAlloc(GHND, 256)));
         SetCurrentDS(caller);
     }
-    void TearDown() override { emu::Shutdown(); }
-    WORD instance = 0;
     WORD caller = 0;
 };
 

@@ -11,13 +11,13 @@
 #include <thread>
 
 #include "platform/win16.h"
+#include "support/booted_machine.h"
 
 namespace {
 
-class System : public ::testing::Test {
+class System : public testsupport::BootedMachine {
 protected:
-    void SetUp() override { emu::Boot(); }
-    void TearDown() override { emu::Shutdown(); }
+    System() : BootedMachine(testsupport::BareMachine()) {}
 };
 
 TEST_F(System, BootStartsFromACleanMachine)

@@ -7,15 +7,17 @@
 #include <vector>
 
 #include "platform/win16.h"
+#include "support/booted_machine.h"
 
-class HeapTest : public ::testing::Test {
+class HeapTest : public testsupport::BootedMachine {
 protected:
+    HeapTest() : BootedMachine(testsupport::BareMachine()) {}
+
     void SetUp() override
     {
-        emu::Boot();
+        BootedMachine::SetUp();
         MakeHeap(4096);
     }
-    void TearDown() override { emu::Shutdown(); }
 
     void MakeHeap(DWORD size)
     {

@@ -24,7 +24,7 @@ class Model : public HeapTest {
 protected:
     void SetUp() override
     {
-        emu::Boot();
+        BootedMachine::SetUp();
         MakeHeap(1024);
     }
 

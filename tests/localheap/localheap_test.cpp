@@ -327,7 +327,7 @@ class CompactingHeap : public HeapTest {
 protected:
     void SetUp() override
     {
-        emu::Boot();
+        BootedMachine::SetUp();
         HGLOBAL segment = GlobalAlloc(GHND, 2048);
         sel = SELECTOROF(GlobalLock(segment));
         ASSERT_TRUE(LocalInit(sel, 0, 2047));

@@ -32,6 +32,9 @@ struct MachineSetup {
     DWORD stallLimitMs = 0;
 };
 
+// Only the boot: no screen and no instance (the tests of KERNEL and of the local heap).
+inline MachineSetup BareMachine() { return {.module = std::nullopt}; }
+
 // A module definition with its name and local heap size, the rest as a module definition gives.
 emu::ModuleDefinition Module(const std::string& name, WORD heapSize = 4096);
 
