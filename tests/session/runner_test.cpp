@@ -5,6 +5,7 @@
 
 #include "platform/script/script.h"
 #include "platform/win16.h"
+#include "support/booted_machine.h"
 
 namespace {
 
@@ -24,10 +25,14 @@ LRESULT StubbornProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     return DefWindowProc(hwnd, message, wParam, lParam);
 }
 
-TEST(Runner, EndsTheSessionOfAProgramThatWillNotClose)
+// A machine with a headless screen; each test makes the task it needs.
+class Runner : public testsupport::BootedMachine {
+protected:
+    Runner() : BootedMachine({.screen = testsupport::ScreenSize{640, 480}, .module = std::nullopt}) {}
+};
+
+TEST_F(Runner, EndsTheSessionOfAProgramThatWillNotClose)
 {
-    emu::Boot();
-    emu::StartHeadlessScreen(640, 480);
     emu::ModuleDefinition module;
     module.name = "STUBBORN";
     HINSTANCE instance = emu::CreateInstance(module);
@@ -68,15 +73,12 @@ TEST(Runner, EndsTheSessionOfAProgramThatWillNotClose)
     EXPECT_GE(closeRequests, 2) << "asked again after its refusal";
     EXPECT_LT(idles, 100);
     EXPECT_TRUE(IsWindow(main));
-    emu::Shutdown();
 }
 
 // Each dump shows the debug lines since the dump before it, after a count of the earlier ones,
 // so that a session that dumps often writes each line once; expectations still see them all.
-TEST(Runner, DumpsShowTheDebugLinesSinceTheDumpBefore)
+TEST_F(Runner, DumpsShowTheDebugLinesSinceTheDumpBefore)
 {
-    emu::Boot();
-    emu::StartHeadlessScreen(640, 480);
     emu::script::ParseError error;
     auto script = emu::script::ParseScript(
         "s", "dump\nexpect \"  first\\n  second\\n  third\"\ndump\ndump\nexpectline \"  first\"\n", error);
@@ -101,7 +103,6 @@ TEST(Runner, DumpsShowTheDebugLinesSinceTheDumpBefore)
     EXPECT_EQ(debugSection(dumps[0]), "== debug\n  first\n  second\n== end\n");
     EXPECT_EQ(debugSection(dumps[1]), "== debug\nearlier: 2 lines\n  third\n== end\n");
     EXPECT_EQ(debugSection(dumps[2]), "== debug\nearlier: 3 lines\n== end\n");
-    emu::Shutdown();
 }
 
 }  // namespace
