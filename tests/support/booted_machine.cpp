@@ -19,10 +19,11 @@ void BootedMachine::Start(const MachineSetup& setup)
     if (setup.screen) {
         emu::StartHeadlessScreen(setup.screen->width, setup.screen->height);
     }
-    stallLimited_ = setup.stallLimitMs != 0;
-    if (stallLimited_) {
+    // The limit outlives a machine, so one that an earlier setup set goes when this one sets none.
+    if (setup.stallLimitMs != 0 || stallLimited_) {
         emu::SetSchedulerStallLimit(setup.stallLimitMs);
     }
+    stallLimited_ = setup.stallLimitMs != 0;
     instance = 0;
     if (!setup.module) {
         return;
