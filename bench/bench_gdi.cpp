@@ -11,6 +11,7 @@
 namespace {
 
 void BM_TextOutFixedFontLines(benchmark::State& state) {
+    emu::Boot();
     emu::display::InitScreen(640, 480);
     emu::gdi::Region visible(emu::gdi::Rect{40, 30, 440, 430});
     visible.subtract(emu::gdi::Rect{300, 200, 500, 300});
@@ -31,6 +32,7 @@ void BM_TextOutFixedFontLines(benchmark::State& state) {
     state.counters["time_per_line"] =
         benchmark::Counter(static_cast<double>(state.iterations()) * 30, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     emu::gdi::DeleteDeviceContext(dc);
+    emu::Shutdown();
     emu::display::ShutdownScreen();
 }
 BENCHMARK(BM_TextOutFixedFontLines);

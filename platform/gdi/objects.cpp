@@ -1,10 +1,6 @@
 #include "platform/gdi/objects.h"
 
-#include <array>
-#include <deque>
-#include <optional>
-
-#include "platform/kernel/system.h"
+#include "platform/gdi/gdi_state.h"
 
 namespace emu::gdi {
 
@@ -16,31 +12,7 @@ constexpr WORD kFirstHandle = 0x0100;
 constexpr WORD kHandleStep = 4;
 constexpr size_t kMaxObjects = (0xFFFF - kFirstHandle) / kHandleStep;
 
-struct Slot {
-    std::optional<GdiObject> object;
-    bool stock = false;
-};
-
-struct Table {
-    std::vector<Slot> slots;
-    std::deque<size_t> freeSlots;  // reused oldest first, so a stale handle stays dead a while
-};
-
-Table& TheTable() {
-    static Table table;
-    static uint64_t generation = kernel::BootGeneration();
-    if (generation != kernel::BootGeneration()) {
-        // A new machine starts with only the stock objects: what the last one made is gone.
-        generation = kernel::BootGeneration();
-        for (size_t i = 0; i < table.slots.size(); ++i) {
-            if (table.slots[i].object && !table.slots[i].stock) {
-                table.slots[i].object.reset();
-                table.freeSlots.push_back(i);
-            }
-        }
-    }
-    return table;
-}
+GdiObjectTable& TheTable() { return Gdi().objects; }
 
 std::optional<size_t> SlotOf(WORD handle) {
     if (handle < kFirstHandle || (handle - kFirstHandle) % kHandleStep != 0) return std::nullopt;
@@ -52,7 +24,7 @@ std::optional<size_t> SlotOf(WORD handle) {
 }  // namespace
 
 WORD AddGdiObject(GdiObject object, bool stock) {
-    Table& table = TheTable();
+    GdiObjectTable& table = TheTable();
     size_t index;
     // Keep a reserve of free slots before reusing any, so freed handles are not handed out at once.
     if (table.freeSlots.size() > 64 || (table.slots.size() >= kMaxObjects && !table.freeSlots.empty())) {
@@ -84,7 +56,7 @@ bool IsStockGdiObject(WORD handle) {
 bool RemoveGdiObject(WORD handle) {
     const auto index = SlotOf(handle);
     if (!index) return false;
-    Slot& slot = TheTable().slots[*index];
+    GdiObjectTable::Slot& slot = TheTable().slots[*index];
     if (!slot.object || slot.stock) return false;
     slot.object.reset();
     TheTable().freeSlots.push_back(*index);
@@ -92,7 +64,7 @@ bool RemoveGdiObject(WORD handle) {
 }
 
 bool IsSelectedAnywhere(WORD handle) {
-    for (const Slot& slot : TheTable().slots) {
+    for (const GdiObjectTable::Slot& slot : TheTable().slots) {
         if (!slot.object) continue;
         if (const auto* dc = std::get_if<DeviceContext>(&*slot.object)) {
             if (dc->brush == handle || dc->pen == handle || dc->font == handle) return true;
@@ -102,7 +74,7 @@ bool IsSelectedAnywhere(WORD handle) {
 }
 
 HGDIOBJ StockObject(int index) {
-    static std::array<HGDIOBJ, 17> stock{};
+    std::array<HGDIOBJ, 17>& stock = Gdi().stock;
     if (index < 0 || index >= static_cast<int>(stock.size())) return 0;
     if (stock[static_cast<size_t>(index)] != 0) return stock[static_cast<size_t>(index)];
     // Each case adds its object directly: an optional<variant> here trips the optimiser's

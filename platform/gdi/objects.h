@@ -70,7 +70,8 @@ T* FindGdi(WORD handle) {
     return object ? std::get_if<T>(object) : nullptr;
 }
 
-// The stock objects, made on first use; index is a GetStockObject number.
+// The stock objects of the machine booted now, each made on first use; index is a GetStockObject
+// number.
 HGDIOBJ StockObject(int index);
 
 }  // namespace emu::gdi

@@ -1,22 +1,11 @@
 #include "platform/gdi/textlog.h"
 
-#include <map>
-
-#include "platform/kernel/system.h"
+#include "platform/gdi/gdi_state.h"
 
 namespace emu::gdi {
 namespace {
 
-std::map<HDC, std::vector<TextRun>>& Logs()
-{
-    static uint64_t generation = 0;
-    static std::map<HDC, std::vector<TextRun>> logs;
-    if (generation != kernel::BootGeneration()) {
-        logs.clear();  // device contexts of a machine that is gone
-        generation = kernel::BootGeneration();
-    }
-    return logs;
-}
+std::map<HDC, std::vector<TextRun>>& Logs() { return Gdi().textLogs; }
 
 }  // namespace
 

@@ -1,4 +1,4 @@
-// A screen and a device context over all of it, for drawing tests.
+// A machine, a screen and a device context over all of it, for drawing tests.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,6 +16,7 @@ protected:
     static constexpr uint32_t kPaper = 0x00123456;  // a screen colour no drawing here uses
 
     void SetUp() override {
+        emu::Boot();  // GDI's objects live in the machine
         emu::display::InitScreen(kWidth, kHeight);
         ClearScreen();
         dc = MakeDC(emu::gdi::Region(emu::gdi::Rect{0, 0, kWidth, kHeight}));
@@ -23,6 +24,7 @@ protected:
     }
     void TearDown() override {
         for (HDC made : made_) emu::gdi::DeleteDeviceContext(made);
+        emu::Shutdown();
         emu::display::ShutdownScreen();
     }
 
