@@ -22,9 +22,6 @@ void OpenWhenIdle();
 // The desktop key that opens the walker (F11), for programs started by the platform's start-up.
 void InstallDesktopKey();
 inline constexpr WORD kDesktopKey = 0x7A;  // VK_F11
-// Adds the section "== heap walker" (DumpText) to a scripted session's state while the walker is
-// open.
-void InstallDumpSection();
 
 // Opens the local walk of a segment, opening the global list too. False when no window could be
 // made; a segment that holds no heap opens all the same and says so.

@@ -10,7 +10,13 @@ void LayerStateDeleter<heapwalk::HeapWalkerState>::operator()(heapwalk::HeapWalk
 
 namespace heapwalk {
 
-LayerStatePtr<HeapWalkerState> MakeState(Machine&) { return LayerStatePtr<HeapWalkerState>(new HeapWalkerState); }
+LayerStatePtr<HeapWalkerState> MakeState(Machine&)
+{
+    LayerStatePtr<HeapWalkerState> state(new HeapWalkerState);
+    // The script runner's state, made before this one, takes the walker's section of the dump.
+    detail::AddDumpSection();
+    return state;
+}
 
 }  // namespace heapwalk
 }  // namespace emu

@@ -2,6 +2,7 @@
 // change, the desktop key, and its text form.
 #include <algorithm>
 
+#include "platform/heapwalk/heapwalker_state.h"
 #include "platform/heapwalk/picture.h"
 #include "platform/heapwalk/walker.h"
 #include "platform/kernel/system.h"
@@ -12,13 +13,12 @@
 namespace emu::heapwalk {
 namespace detail {
 
-WalkerState& Walker()
+WalkerState& Walker() { return HeapWalker().walker; }
+
+void AddDumpSection()
 {
-    static WalkerState state;
-    // Windows die with the machine; so does what the walker knew about them.
-    [[maybe_unused]] static const bool hooked =
-        (AddBootHooks([] { state = WalkerState{}; }, [] { state = WalkerState{}; }), true);
-    return state;
+    script::AddDumpSection(
+        []() -> std::string { return GlobalWindow() != 0 ? "== heap walker\n" + DumpText() : ""; });
 }
 
 }  // namespace detail
@@ -94,16 +94,6 @@ void OpenWhenIdle()
 {
     EnsureWatching();
     Walker().openPending = true;
-}
-
-void InstallDumpSection()
-{
-    [[maybe_unused]] static const bool installed = (script::AddDumpSection([]() -> std::string {
-                                                         return IsBooted() && GlobalWindow() != 0
-                                                                    ? "== heap walker\n" + DumpText()
-                                                                    : "";
-                                                     }),
-                                                     true);
 }
 
 void InstallDesktopKey()

@@ -50,8 +50,11 @@ struct WalkerState {
     std::string shownLocal;
     bool openPending = false;
 };
-// Made afresh at every boot.
+// The one of the machine booted now (heapwalker_state.h).
 WalkerState& Walker();
+// Adds the section "== heap walker" (DumpText) to the machine's dump while the walker is open;
+// the walker's state does, as it is made.
+void AddDumpSection();
 
 HWND CreateGlobalWindow(bool activate);
 // What the local walk shows: the heap now, or the step of its history that a person went back

@@ -16,14 +16,14 @@ void Machine::Start()
     gdi_ = gdi::MakeState(*this);
     display_ = display::MakeState(*this);
     user_ = user::MakeState(*this);
-    heapWalker_ = heapwalk::MakeState(*this);
     script_ = script::MakeState(*this);
+    heapWalker_ = heapwalk::MakeState(*this);
 }
 
 void Machine::Stop()
 {
-    script_.reset();
     heapWalker_.reset();
+    script_.reset();
     user_.reset();
     display_.reset();
     gdi_.reset();

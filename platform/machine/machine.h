@@ -1,5 +1,5 @@
 // The emulated machine: one object that owns what every layer of the platform keeps (memory,
-// kernel, GDI, display, USER, the heap walker, the script runner). emu::Boot makes it and
+// kernel, GDI, display, USER, the script runner, the heap walker). emu::Boot makes it and
 // emu::Shutdown destroys it, so a new machine is the one way back to a clean state.
 //
 // Each layer defines its own state in its own sources; the machine holds it without seeing
@@ -71,8 +71,8 @@ private:
     LayerStatePtr<gdi::GdiState> gdi_;
     LayerStatePtr<display::DisplayState> display_;
     LayerStatePtr<user::UserState> user_;
-    LayerStatePtr<heapwalk::HeapWalkerState> heapWalker_;
     LayerStatePtr<script::ScriptState> script_;
+    LayerStatePtr<heapwalk::HeapWalkerState> heapWalker_;
 };
 
 // Each layer's state for a machine that is starting; defined by the layer.

@@ -8,6 +8,7 @@
 
 #include "platform/script/dump.h"
 #include "platform/script/script.h"
+#include "platform/script/script_state.h"
 #include "platform/user/controls/listbox.h"
 #include "platform/user/menus/menu.h"
 #include "platform/user/menus/menubar.h"
@@ -362,15 +363,9 @@ void DumpHeaps(std::ostringstream& out)
     }
 }
 
-std::vector<std::function<std::string()>>& Extensions()
-{
-    static std::vector<std::function<std::string()>> list;
-    return list;
-}
-
 }  // namespace
 
-void AddDumpSection(std::function<std::string()> section) { Extensions().push_back(std::move(section)); }
+void AddDumpSection(std::function<std::string()> section) { Script().dumpSections.push_back(std::move(section)); }
 
 std::string DumpState(const std::vector<std::string>& debugLines, size_t firstDebugLine)
 {
@@ -389,7 +384,7 @@ std::string DumpState(const std::vector<std::string>& debugLines, size_t firstDe
     for (size_t i = firstDebugLine; i < debugLines.size(); ++i) {
         out << "  " << debugLines[i] << "\n";
     }
-    for (const auto& section : Extensions()) {
+    for (const auto& section : Script().dumpSections) {
         out << section();
     }
     out << "== end\n";

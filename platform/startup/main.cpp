@@ -299,7 +299,6 @@ int main(int argc, char** argv)
     }
     // The heap walker belongs to the desktop: F11 opens it, --heapwalker once the program is up.
     emu::heapwalk::InstallDesktopKey();
-    emu::heapwalk::InstallDumpSection();
     if (options.heapWalker) {
         emu::heapwalk::OpenWhenIdle();
     }
