@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "platform/display/host_display.h"
+
 namespace emu::display {
 
 namespace {
@@ -27,9 +29,6 @@ constexpr std::array<std::string_view, 19> kArrowRows = {
     "       XX   ",
 };
 const CursorImage kArrow{12, 19, 0, 0, kArrowRows.data()};
-
-CursorPoint g_position;
-bool g_visible = true;
 }  // namespace
 
 const CursorImage& ArrowCursor() { return kArrow; }
@@ -44,10 +43,10 @@ std::vector<uint32_t> ArrowCursorPixels() {
     return pixels;
 }
 
-CursorPoint CursorPosition() { return g_position; }
-void SetCursorPosition(int x, int y) { g_position = {x, y}; }
-bool CursorVisible() { return g_visible; }
-void SetCursorVisible(bool visible) { g_visible = visible; }
+CursorPoint CursorPosition() { return detail::Host().pointer; }
+void SetCursorPosition(int x, int y) { detail::Host().pointer = {x, y}; }
+bool CursorVisible() { return detail::Host().pointerVisible; }
+void SetCursorVisible(bool visible) { detail::Host().pointerVisible = visible; }
 
 void DrawCursor(Framebuffer& picture, int x, int y) {
     const CursorImage& image = ArrowCursor();

@@ -5,6 +5,7 @@
 
 namespace emu::display {
 
+// Empty: what the display keeps is the host's and outlives machines (host_display.h).
 struct DisplayState {
 };
 

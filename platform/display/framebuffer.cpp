@@ -4,14 +4,14 @@
 #include <memory>
 #include <stdexcept>
 
+#include "platform/display/host_display.h"
+
 namespace emu::display {
 
 namespace {
 // Past this many pieces the dirty area is kept as its bounding box: redrawing a little more is
 // cheaper than tracking many small rectangles.
 constexpr size_t kMaxDirtyPieces = 32;
-
-std::unique_ptr<Framebuffer> g_screen;
 }  // namespace
 
 Framebuffer::Framebuffer(int width, int height)
@@ -33,17 +33,19 @@ gdi::Region Framebuffer::takeDirty() {
 }
 
 Framebuffer& Screen() {
-    if (!g_screen) InitScreen(640, 480);
-    return *g_screen;
+    std::unique_ptr<Framebuffer>& screen = detail::Host().screen;
+    if (!screen) InitScreen(640, 480);
+    return *screen;
 }
 
 void InitScreen(int width, int height) {
-    g_screen = std::make_unique<Framebuffer>(width, height);
-    g_screen->markDirty({0, 0, g_screen->width(), g_screen->height()});
+    std::unique_ptr<Framebuffer>& screen = detail::Host().screen;
+    screen = std::make_unique<Framebuffer>(width, height);
+    screen->markDirty({0, 0, screen->width(), screen->height()});
 }
 
-bool HasScreen() { return g_screen != nullptr; }
+bool HasScreen() { return detail::Host().screen != nullptr; }
 
-void ShutdownScreen() { g_screen.reset(); }
+void ShutdownScreen() { detail::Host().screen.reset(); }
 
 }  // namespace emu::display

@@ -1,31 +1,29 @@
 #include "platform/display/input.h"
 
-#include <chrono>
+#include "platform/display/host_display.h"
 
 namespace emu::display {
 
-namespace {
-InputSource* g_source = nullptr;
-bool g_virtualClock = false;
-DWORD g_virtualNow = 0;
+using detail::Host;
 
+namespace {
 DWORD RealMilliseconds() {
     using namespace std::chrono;
-    static const auto boot = steady_clock::now();
-    return static_cast<DWORD>(duration_cast<milliseconds>(steady_clock::now() - boot).count());
+    return static_cast<DWORD>(duration_cast<milliseconds>(steady_clock::now() - Host().started).count());
 }
 }  // namespace
 
-void SetInputSource(InputSource* source) { g_source = source; }
-InputSource* CurrentInputSource() { return g_source; }
+void SetInputSource(InputSource* source) { Host().input = source; }
+InputSource* CurrentInputSource() { return Host().input; }
 
-DWORD Now() { return g_virtualClock ? g_virtualNow : RealMilliseconds(); }
+DWORD Now() { return Host().virtualClock ? Host().virtualNow : RealMilliseconds(); }
 
-void AdvanceVirtualClock(DWORD ms) { g_virtualNow += ms; }
+void AdvanceVirtualClock(DWORD ms) { Host().virtualNow += ms; }
 
 void UseVirtualClock(bool virtualClock) {
-    if (virtualClock && !g_virtualClock) g_virtualNow = RealMilliseconds();
-    g_virtualClock = virtualClock;
+    detail::HostDisplay& host = Host();
+    if (virtualClock && !host.virtualClock) host.virtualNow = RealMilliseconds();
+    host.virtualClock = virtualClock;
 }
 
 }  // namespace emu::display

@@ -74,6 +74,8 @@ struct PageLink {
     unsigned inputAsks = 0;   // how often the program has asked for input (for tests of idleness)
 };
 
+// The process's, not a machine's: the page calls in on its own thread at any time, before the
+// program boots a machine and after it has shut it down.
 PageLink& Link()
 {
     static PageLink link;
