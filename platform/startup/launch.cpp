@@ -8,7 +8,9 @@
 namespace emu::startup {
 namespace {
 
-// Holders of the processor only read and write it, so it needs no lock of its own.
+// The process's exit code, not a machine's: set as each instance ends, on whichever thread ran
+// it, and read by main() once the last one has. Holders of the processor only read and write
+// it, so it needs no lock of its own.
 int g_lastResult = 0;
 
 // The command tail lives in the task's memory, as the program's loader would have left it.

@@ -11,7 +11,8 @@
 namespace emu::startup {
 namespace {
 
-// What the signal handler needs, set before it is installed.
+// What the signal handler needs, set before it is installed: globals, since a handler can reach
+// nothing else (the RecordingFile that main() owns keeps them).
 std::atomic<int> g_fd{-1};
 std::atomic<bool> g_lineOpen{false};  // the text written last did not end its line
 
