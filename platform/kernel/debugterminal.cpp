@@ -8,25 +8,14 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/kernel/kernel_state.h"
 #include "platform/kernel/outputs.h"
 #include "platform/win16.h"
 
 namespace emu {
 namespace {
 
-using Sink = std::function<void(const std::string&)>;
-
-struct DebugTerminal {
-    std::mutex mutex;
-    Sink sink;
-    Sink tap;  // sees every line too, wherever the sink sends it
-};
-
-DebugTerminal& terminal()
-{
-    static DebugTerminal instance;
-    return instance;
-}
+using Sink = kernel::DebugTerminal::Sink;
 
 void WriteToStdout(const std::string& text)
 {
@@ -67,18 +56,27 @@ private:
 
 }  // namespace
 
+// A machine's terminal; with none booted, the text goes to standard output and nothing is kept.
 void SetDebugSink(Sink sink)
 {
-    std::lock_guard lock(terminal().mutex);
-    terminal().sink = sink ? std::move(sink) : Sink(WriteToStdout);
+    if (!IsBooted()) {
+        return;
+    }
+    kernel::DebugTerminal& terminal = kernel::Kernel().debugTerminal;
+    std::lock_guard lock(terminal.mutex);
+    terminal.sink = std::move(sink);
 }
 
-void SetDebugSinkToStdout() { SetDebugSink(WriteToStdout); }
+void SetDebugSinkToStdout() { SetDebugSink(nullptr); }
 
 void SetDebugTap(Sink tap)
 {
-    std::lock_guard lock(terminal().mutex);
-    terminal().tap = std::move(tap);
+    if (!IsBooted()) {
+        return;
+    }
+    kernel::DebugTerminal& terminal = kernel::Kernel().debugTerminal;
+    std::lock_guard lock(terminal.mutex);
+    terminal.tap = std::move(tap);
 }
 
 bool SetDebugSinkToFile(const std::string& path)
@@ -120,10 +118,6 @@ std::string OpenDebugPty()
     return device;
 }
 
-namespace kernel {
-void ResetDebugTerminal() { SetDebugSinkToStdout(); }
-}  // namespace kernel
-
 }  // namespace emu
 
 void OutputDebugString(LPCSTR text)
@@ -133,10 +127,14 @@ void OutputDebugString(LPCSTR text)
     }
     emu::Sink sink;
     emu::Sink tap;
-    {
-        std::lock_guard lock(emu::terminal().mutex);
-        sink = emu::terminal().sink ? emu::terminal().sink : emu::Sink(emu::WriteToStdout);
-        tap = emu::terminal().tap;
+    if (emu::IsBooted()) {
+        emu::kernel::DebugTerminal& terminal = emu::kernel::Kernel().debugTerminal;
+        std::lock_guard lock(terminal.mutex);
+        sink = terminal.sink;
+        tap = terminal.tap;
+    }
+    if (!sink) {
+        sink = emu::WriteToStdout;
     }
     // Called outside the lock: a sink may itself write debug text.
     sink(text);

@@ -12,8 +12,8 @@
 #include "platform/kernel/globalheap.h"
 
 #include <algorithm>
-#include <map>
 
+#include "platform/kernel/kernel_state.h"
 #include "platform/kernel/system.h"
 #include "platform/memory/descriptors.h"
 
@@ -23,31 +23,7 @@ namespace {
 constexpr DWORD kParagraph = 16;
 constexpr BYTE kMaxLockCount = 0xFF;
 
-struct GlobalArena {
-    WORD selector = 0;
-    DWORD size = 0;  // rounded; 0 while discarded
-    bool moveable = false;
-    bool discardable = false;
-    bool discarded = false;
-    bool shared = false;
-    BYTE lockCount = 0;
-    HTASK owner = 0;
-    GlobalKind kind = GlobalKind::Allocated;
-    bool holdsLocalHeap = false;
-
-    WORD handle() const { return moveable ? static_cast<WORD>(selector - 1) : selector; }
-};
-
-struct GlobalHeap {
-    std::map<WORD, GlobalArena> arenas;  // by selector
-    DWORD bytesInUse = 0;
-};
-
-GlobalHeap& heap()
-{
-    static GlobalHeap instance;
-    return instance;
-}
+GlobalHeap& heap() { return Kernel().globalHeap; }
 
 memory::SegmentKind DescriptorKindFor(GlobalKind kind)
 {
@@ -74,7 +50,10 @@ DWORD RoundedSize(DWORD bytes)
     return (bytes + kParagraph - 1) & ~(kParagraph - 1);
 }
 
-bool FitsInLimit(DWORD growth) { return growth <= GlobalHeapLimit() - std::min(GlobalHeapLimit(), heap().bytesInUse); }
+bool FitsInLimit(const GlobalHeap& heap, DWORD growth)
+{
+    return growth <= GlobalHeapLimit() - std::min(GlobalHeapLimit(), heap.bytesInUse);
+}
 
 // The arena a 16-bit value names: a selector of any live segment, or the handle of a moveable one.
 // Anything else (another number a user typed, a handle of a freed segment) names nothing.
@@ -130,9 +109,11 @@ WORD FlagsOf(const GlobalArena& arena)
 
 HGLOBAL AllocateGlobal(WORD flags, DWORD bytes, GlobalKind kind, HTASK owner)
 {
-    if (!Booted()) {
-        return 0;
-    }
+    return Booted() ? AllocateGlobal(heap(), flags, bytes, kind, owner) : 0;
+}
+
+HGLOBAL AllocateGlobal(GlobalHeap& heap, WORD flags, DWORD bytes, GlobalKind kind, HTASK owner)
+{
     const bool moveable = (flags & GMEM_MOVEABLE) != 0;
     // A moveable segment of no bytes is born discarded; a fixed one cannot be.
     const bool discarded = bytes == 0;
@@ -140,7 +121,7 @@ HGLOBAL AllocateGlobal(WORD flags, DWORD bytes, GlobalKind kind, HTASK owner)
         return 0;
     }
     const DWORD size = RoundedSize(bytes);
-    if ((size == 0 && !discarded) || !FitsInLimit(size)) {
+    if ((size == 0 && !discarded) || !FitsInLimit(heap, size)) {
         return 0;
     }
     const WORD selector = memory::AllocateSegment(size, DescriptorKindFor(kind));
@@ -156,8 +137,8 @@ HGLOBAL AllocateGlobal(WORD flags, DWORD bytes, GlobalKind kind, HTASK owner)
     arena.shared = (flags & GMEM_SHARE) != 0;
     arena.owner = owner;
     arena.kind = kind;
-    heap().arenas[selector] = arena;
-    heap().bytesInUse += size;
+    heap.arenas[selector] = arena;
+    heap.bytesInUse += size;
     return arena.handle();
 }
 
@@ -210,12 +191,6 @@ void SetHoldsLocalHeap(WORD selector, bool holds)
     }
 }
 
-void ResetGlobalHeap()
-{
-    heap().arenas.clear();
-    heap().bytesInUse = 0;
-}
-
 }  // namespace emu::kernel
 
 using emu::kernel::Find;
@@ -261,7 +236,7 @@ HGLOBAL GlobalReAlloc(HGLOBAL handle, DWORD bytes, WORD flags)
         return arena->handle();
     }
     const DWORD size = emu::kernel::RoundedSize(bytes);
-    if (size == 0 || (size > arena->size && !emu::kernel::FitsInLimit(size - arena->size))) {
+    if (size == 0 || (size > arena->size && !emu::kernel::FitsInLimit(emu::kernel::heap(), size - arena->size))) {
         return 0;
     }
     if (!emu::kernel::SetSize(*arena, size)) {

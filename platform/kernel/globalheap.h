@@ -2,13 +2,39 @@
 // and what the task manager and the local heap tell it.
 #pragma once
 
+#include <map>
+
 #include "platform/win16.h"
 
 namespace emu::kernel {
 
+// One global segment's record.
+struct GlobalArena {
+    WORD selector = 0;
+    DWORD size = 0;  // rounded; 0 while discarded
+    bool moveable = false;
+    bool discardable = false;
+    bool discarded = false;
+    bool shared = false;
+    BYTE lockCount = 0;
+    HTASK owner = 0;
+    GlobalKind kind = GlobalKind::Allocated;
+    bool holdsLocalHeap = false;
+
+    WORD handle() const { return moveable ? static_cast<WORD>(selector - 1) : selector; }
+};
+
+// The global heap; the kernel's state owns it.
+struct GlobalHeap {
+    std::map<WORD, GlobalArena> arenas;  // by selector
+    DWORD bytesInUse = 0;
+};
+
 // Allocates a global segment as GlobalAlloc does, for the given owner and purpose, without
 // consulting fault injection. Returns its handle (the selector - 1 when moveable), 0 on failure.
 HGLOBAL AllocateGlobal(WORD flags, DWORD bytes, GlobalKind kind, HTASK owner);
+// The same in a given heap, for the kernel's state while it is being made.
+HGLOBAL AllocateGlobal(GlobalHeap& heap, WORD flags, DWORD bytes, GlobalKind kind, HTASK owner);
 // The selector of the live global segment that a handle or selector names; 0 if none.
 WORD GlobalSelectorOf(WORD handleOrSelector);
 void SetGlobalOwner(WORD selector, HTASK owner);
@@ -18,7 +44,5 @@ void ReleaseGlobal(WORD selector);
 void ReleaseGlobalsOwnedBy(HTASK owner);
 // LocalInit calls this once a segment holds a local heap, so that the heap walker can tell.
 void SetHoldsLocalHeap(WORD selector, bool holds);
-
-void ResetGlobalHeap();
 
 }  // namespace emu::kernel

@@ -17,7 +17,9 @@ struct InstanceDataBlock {
     std::vector<BYTE> image;  // empty: zero-filled
 };
 
-// Function-local, so blocks defined by other translation units' static initialisers find it built.
+// The program's static definitions, made by static initialisers before any machine: it stays
+// outside the machine. Function-local, so blocks defined by other translation units' static
+// initialisers find it built.
 struct Registry {
     std::vector<InstanceDataBlock> blocks;
     DWORD end = kReservedBytes;

@@ -2,31 +2,14 @@
 #include "platform/kernel/localheap_watch.h"
 
 #include <algorithm>
-#include <vector>
 
 #include "platform/kernel/globalheap.h"
+#include "platform/kernel/kernel_state.h"
 
 namespace emu::localheap {
 namespace {
 
-struct WatchEntry {
-    WORD selector = 0;
-    HeapWatcher* watcher = nullptr;
-};
-
-// Made on first use and never destroyed, so it outlives every watcher kept in a function-local
-// static, even one still watching when the process ends without a shutdown. (Not a constinit
-// vector: not every standard library the program is built with has a constexpr one.)
-std::vector<WatchEntry>& Watches()
-{
-    union Forever {
-        std::vector<WatchEntry> list;
-        Forever() : list() {}
-        ~Forever() {}
-    };
-    static Forever watches;
-    return watches.list;
-}
+HeapWatches& Watches() { return kernel::Kernel().heapWatches; }
 
 }  // namespace
 
@@ -76,10 +59,11 @@ void Watch(WORD selector, HeapWatcher* watcher)
 
 void Unwatch(WORD selector, HeapWatcher* watcher)
 {
+    if (!IsBooted()) {
+        return;
+    }
     std::erase_if(Watches(), [&](const WatchEntry& w) { return w.selector == selector && w.watcher == watcher; });
 }
-
-void ResetWatches() { Watches().clear(); }
 
 namespace detail {
 
@@ -94,7 +78,7 @@ void Tell(WORD selector, const HeapCall& call, const HeapState& before)
 {
     const HeapState after = StateOf(selector);
     // A copy: a watcher may stop watching from its callback.
-    const std::vector<WatchEntry> watches = Watches();
+    const HeapWatches watches = Watches();
     for (const WatchEntry& w : watches) {
         if (w.selector == selector) {
             w.watcher->HeapCalled(selector, call, before, after);

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <vector>
 
 #include "platform/win16.h"
 
@@ -42,11 +43,17 @@ public:
     virtual void HeapCalled(WORD selector, const HeapCall& call, const HeapState& before, const HeapState& after) = 0;
 };
 
-// A watcher watches any number of segments; watching one twice is watching it once. Boot forgets
-// every watch.
+// A watcher watches any number of segments; watching one twice is watching it once. The watches
+// are the machine's: a new machine has none, and unwatching with none booted does nothing.
 void Watch(WORD selector, HeapWatcher* watcher);
 void Unwatch(WORD selector, HeapWatcher* watcher);
-void ResetWatches();
+
+struct WatchEntry {
+    WORD selector = 0;
+    HeapWatcher* watcher = nullptr;
+};
+// Every watch of the machine; the kernel's state owns it.
+using HeapWatches = std::vector<WatchEntry>;
 
 namespace detail {
 bool AnyWatched();

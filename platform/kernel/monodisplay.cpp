@@ -3,10 +3,13 @@
 #include <algorithm>
 
 #include "platform/kernel/globalheap.h"
+#include "platform/kernel/kernel_state.h"
 #include "platform/kernel/outputs.h"
 #include "platform/kernel/system.h"
 #include "platform/memory/descriptors.h"
 
+// The selector programs read to reach the adapter, as the platform exports it: a variable of the
+// program's own, so it stays outside the machine; the kernel sets it as a machine starts and goes.
 WORD __B000H = 0;
 
 namespace emu {
@@ -16,9 +19,10 @@ constexpr DWORD kAdapterMemoryBytes = 0x1000;
 
 namespace kernel {
 
-void BootMonoDisplay()
+void BootMonoDisplay(KernelState& kernel)
 {
-    __B000H = GlobalSelectorOf(AllocateGlobal(GMEM_FIXED, kAdapterMemoryBytes, GlobalKind::Display, 0));
+    // A fixed segment's handle is its selector.
+    __B000H = AllocateGlobal(kernel.globalHeap, GMEM_FIXED, kAdapterMemoryBytes, GlobalKind::Display, 0);
 }
 
 void ShutdownMonoDisplay() { __B000H = 0; }

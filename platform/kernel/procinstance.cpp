@@ -8,10 +8,9 @@
 #include "platform/kernel/procinstance.h"
 
 #include <cstring>
-#include <typeinfo>
-#include <vector>
 
 #include "platform/kernel/globalheap.h"
+#include "platform/kernel/kernel_state.h"
 #include "platform/kernel/system.h"
 #include "platform/memory/descriptors.h"
 #include "platform/win16.h"
@@ -19,32 +18,7 @@
 namespace emu::kernel {
 namespace {
 
-constexpr WORD kThunkBytes = 8;
-constexpr DWORD kThunkSegmentBytes = 0x2000;
-constexpr size_t kThunksPerSegment = kThunkSegmentBytes / kThunkBytes;
-
-struct Thunk {
-    HostProc proc = nullptr;
-    const std::type_info* signature = nullptr;
-    HINSTANCE instance = 0;
-    bool live = false;
-};
-
-struct ThunkSegment {
-    WORD selector = 0;
-    std::vector<Thunk> thunks = std::vector<Thunk>(kThunksPerSegment);
-};
-
-struct ThunkTable {
-    std::vector<ThunkSegment> segments;
-    size_t cursor = 0;  // next entry to try, counted over all segments
-};
-
-ThunkTable& table()
-{
-    static ThunkTable instance;
-    return instance;
-}
+ThunkTable& table() { return Kernel().thunks; }
 
 void WriteThunkCode(WORD selector, size_t index, HINSTANCE instance)
 {
@@ -97,8 +71,6 @@ void FreeProcInstancesOf(HINSTANCE instance)
         }
     }
 }
-
-void ResetProcInstances() { table() = ThunkTable{}; }
 
 }  // namespace emu::kernel
 

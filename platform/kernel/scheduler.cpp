@@ -11,7 +11,10 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/kernel/kernel_state.h"
 #include "platform/kernel/system.h"
+#include "platform/kernel/tasks.h"
+#include "platform/machine/machine.h"
 
 namespace emu::kernel {
 namespace {
@@ -19,6 +22,8 @@ namespace {
 struct Seat {
     SeatId id = 0;
     std::condition_variable turn;
+    std::thread::id threadId;  // the thread that sits here
+    ThreadRegister dsRegister;  // the thread's task and DS
     HTASK task = 0;         // the task its thread runs now
     bool starting = false;  // a task thread that has not had its first turn
     bool finished = false;
@@ -29,7 +34,12 @@ struct Seat {
     std::thread thread;
 };
 
+}  // namespace
+
 struct Scheduler {
+    explicit Scheduler(Machine& machine) : machine(machine) {}
+
+    Machine& machine;  // told which thread holds the processor
     std::mutex mutex;  // guards `holder` and the waits on the seats' condition variables
     SeatId holder = 0;
     // Everything below is touched only by the thread that holds the processor.
@@ -38,22 +48,34 @@ struct Scheduler {
     int taskThreads = 0;
     std::atomic<bool> multitasking{false};
     SchedulerHooks hooks;
-    uint64_t generation = 0;
     std::atomic<DWORD> stallLimitMs{0};
+    bool threadsLeftAsleep = false;  // StopTaskThreads could not unwind them
 };
 
-Scheduler& scheduler()
+namespace {
+
+// Reached by the thread that holds the processor. A thread waiting for it has its seat, and
+// reaches the scheduler through what it was given when it sat down.
+Scheduler& scheduler() { return *Kernel().scheduler; }
+
+// The seat of the calling thread, set as it enters the machine (the booting thread, each task
+// thread) and cleared as the machine goes; null on any other thread.
+thread_local Seat* t_seat = nullptr;
+
+Seat* Me() { return t_seat; }
+
+// The calling thread sits down in `seat`: its DS register is the seat's.
+void SitDown(Seat* seat)
 {
-    static Scheduler instance;
-    return instance;
+    t_seat = seat;
+    SetThreadRegister(seat == nullptr ? nullptr : &seat->dsRegister);
 }
 
-thread_local Seat* t_seat = nullptr;
-thread_local uint64_t t_seatGeneration = 0;
-
-Seat* Me()
+// The processor goes to `to`; the caller holds the scheduler's mutex.
+void HandTo(Scheduler& s, const Seat& to)
 {
-    return t_seat != nullptr && t_seatGeneration == scheduler().generation ? t_seat : nullptr;
+    s.holder = to.id;
+    s.machine.SetProcessorHolder(to.threadId);
 }
 
 Seat* FindSeat(SeatId id)
@@ -100,9 +122,8 @@ Seat* NextReady(const Seat& me)
     return nullptr;
 }
 
-void WaitForTurn(Seat& me, std::unique_lock<std::mutex>& lock)
+void WaitForTurn(Scheduler& s, Seat& me, std::unique_lock<std::mutex>& lock)
 {
-    Scheduler& s = scheduler();
     DWORD limit = s.stallLimitMs.load();
     if (limit == 0 || !me.input) {
         me.turn.wait(lock, [&] { return s.holder == me.id; });
@@ -126,16 +147,15 @@ void PassAndWait(Seat& me, Seat& to)
 {
     Scheduler& s = scheduler();
     std::unique_lock<std::mutex> lock(s.mutex);
-    s.holder = to.id;
+    HandTo(s, to);
     to.turn.notify_one();
-    WaitForTurn(me, lock);
+    WaitForTurn(s, me, lock);
 }
 
-void Give(Seat& to)
+void Give(Scheduler& s, Seat& to)
 {
-    Scheduler& s = scheduler();
     std::lock_guard<std::mutex> lock(s.mutex);
-    s.holder = to.id;
+    HandTo(s, to);
     to.turn.notify_one();
 }
 
@@ -184,15 +204,13 @@ void ReapFinishedSeats()
     }
 }
 
-void TaskThreadMain(Seat* seat, HINSTANCE instance, std::function<int()> body,
-                    std::function<void(HINSTANCE, int)> ended, uint64_t generation)
+void TaskThreadMain(Scheduler& s, Seat* seat, HINSTANCE instance, std::function<int()> body,
+                    std::function<void(HINSTANCE, int)> ended)
 {
-    Scheduler& s = scheduler();
-    t_seat = seat;
-    t_seatGeneration = generation;
+    SitDown(seat);
     {
         std::unique_lock<std::mutex> lock(s.mutex);
-        WaitForTurn(*seat, lock);
+        WaitForTurn(s, *seat, lock);
     }
     seat->starting = false;
     bool stopped = seat->stopping;
@@ -211,6 +229,9 @@ void TaskThreadMain(Seat* seat, HINSTANCE instance, std::function<int()> body,
             stopped = true;
         }
     }
+    // What the body and the callback hold goes while this thread still holds the processor.
+    body = nullptr;
+    ended = nullptr;
     // Leaving: the processor goes to the next seat that can run, or to the input thread.
     seat->finished = true;
     seat->task = 0;
@@ -220,7 +241,8 @@ void TaskThreadMain(Seat* seat, HINSTANCE instance, std::function<int()> body,
     if (next == nullptr) {
         next = InputSeatRecord();
     }
-    Give(*next);
+    SitDown(nullptr);
+    Give(s, *next);
 }
 
 }  // namespace
@@ -273,6 +295,7 @@ void ForgetTaskInSeats(HTASK task)
         if (seat->task == task) {
             seat->task = 0;
         }
+        ForgetTaskInRegister(seat->dsRegister, task);
     }
 }
 
@@ -381,6 +404,7 @@ void StopTaskThreads()
                 // Only the input thread can take the others down; a machine shut down from
                 // elsewhere leaves their threads asleep.
                 seat->thread.detach();
+                s.threadsLeftAsleep = true;
             }
         }
     }
@@ -388,22 +412,35 @@ void StopTaskThreads()
     s.multitasking = false;
 }
 
-void ResetScheduler()
+SchedulerPtr MakeScheduler(Machine& machine)
 {
-    Scheduler& s = scheduler();
-    StopTaskThreads();
-    s.seats.clear();
-    ++s.generation;
+    SchedulerPtr s(new Scheduler(machine));
     auto input = std::make_unique<Seat>();
-    input->id = s.nextId++;
+    input->id = s->nextId++;
     input->input = true;
-    t_seat = input.get();
-    t_seatGeneration = s.generation;
+    input->threadId = std::this_thread::get_id();
+    SitDown(input.get());
     {
-        std::lock_guard<std::mutex> lock(s.mutex);
-        s.holder = input->id;
+        std::lock_guard<std::mutex> lock(s->mutex);
+        HandTo(*s, *input);
     }
-    s.seats.push_back(std::move(input));
+    s->seats.push_back(std::move(input));
+    return s;
+}
+
+void SchedulerDeleter::operator()(Scheduler* s) const
+{
+    for (auto& seat : s->seats) {
+        if (seat.get() == Me()) {
+            SitDown(nullptr);
+        }
+        seat->dsRegister = ThreadRegister{};  // its tasks are gone
+    }
+    // Threads that could not be unwound still sleep on the seats' condition variables: the
+    // scheduler stays, never to be woken, rather than go from under them.
+    if (!s->threadsLeftAsleep) {
+        delete s;
+    }
 }
 
 }  // namespace emu::kernel
@@ -425,11 +462,12 @@ bool StartTaskThread(HINSTANCE instance, std::function<int()> body, std::functio
     s.seats.push_back(std::move(seat));
     ++s.taskThreads;
     s.multitasking = true;
-    raw->thread = std::thread(TaskThreadMain, raw, instance, std::move(body), std::move(ended), s.generation);
+    raw->thread = std::thread(TaskThreadMain, std::ref(s), raw, instance, std::move(body), std::move(ended));
+    raw->threadId = raw->thread.get_id();
     return true;
 }
 
-int TaskThreadCount() { return kernel::scheduler().taskThreads; }
+int TaskThreadCount() { return IsBooted() ? kernel::scheduler().taskThreads : 0; }
 
 void SettleTasks()
 {
@@ -464,7 +502,12 @@ void RunUntilTaskThreadsEnd()
     }
 }
 
-void SetSchedulerStallLimit(DWORD milliseconds) { kernel::scheduler().stallLimitMs = milliseconds; }
+void SetSchedulerStallLimit(DWORD milliseconds)
+{
+    if (IsBooted()) {
+        kernel::scheduler().stallLimitMs = milliseconds;
+    }
+}
 
 }  // namespace emu
 

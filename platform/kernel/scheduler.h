@@ -11,9 +11,14 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "platform/win16.h"
+
+namespace emu {
+class Machine;
+}
 
 namespace emu::kernel {
 
@@ -66,7 +71,14 @@ struct TaskThreadStopped {};
 
 // Shutdown: every task thread still running is unwound, one at a time, and joined.
 void StopTaskThreads();
+
+// The seats and the processor; the kernel's state owns them.
+struct Scheduler;
+struct SchedulerDeleter {
+    void operator()(Scheduler* scheduler) const;
+};
+using SchedulerPtr = std::unique_ptr<Scheduler, SchedulerDeleter>;
 // Boot: the calling thread takes the input seat and holds the processor.
-void ResetScheduler();
+SchedulerPtr MakeScheduler(Machine& machine);
 
 }  // namespace emu::kernel

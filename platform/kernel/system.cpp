@@ -4,14 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/kernel/globalheap.h"
 #include "platform/kernel/kernel_state.h"
-#include "platform/kernel/localheap_watch.h"
-#include "platform/kernel/outputs.h"
-#include "platform/kernel/procinstance.h"
-#include "platform/kernel/scheduler.h"
-#include "platform/kernel/tasks.h"
-#include "platform/memory/descriptors.h"
 #include "platform/memory/fault.h"
 #include "platform/win16.h"
 
@@ -31,21 +24,6 @@ std::vector<BootHooks>& hooks()
 
 WORD FaultingTask() { return GetCurrentTask(); }
 
-// Everything the kernel keeps, back to a clean machine (the fault log survives a shutdown so a
-// test can still read it; the next boot clears it).
-void ResetKernel()
-{
-    kernel::ResetProcInstances();
-    kernel::ResetTasks();
-    kernel::ResetGlobalHeap();
-    localheap::ResetWatches();
-    kernel::ShutdownMonoDisplay();
-    memory::FreeAllSegments();
-    ClearInjectedFailures();
-    kernel::ResetDebugTerminal();
-    kernel::ResetFaultReporter();
-}
-
 }  // namespace
 
 template <>
@@ -61,20 +39,22 @@ bool Booted() { return BootedMachine() != nullptr; }
 DWORD GlobalHeapLimit() { return TheMachine().options().globalHeapLimit; }
 DWORD HeapHistoryLength() { return TheMachine().options().heapHistoryLength; }
 
-KernelState::KernelState()
+// The booting thread is the system's input thread and holds the processor.
+KernelState::KernelState(Machine& machine) : scheduler(MakeScheduler(machine))
 {
-    ResetKernel();
-    memory::ClearFaultLog();
     memory::SetFaultTaskSource(&FaultingTask);
     ++detail::g_bootGeneration;
-    // The booting thread is the system's input thread and holds the processor.
-    ResetScheduler();
-    BootMonoDisplay();
 }
 
-KernelState::~KernelState() { ResetKernel(); }
+KernelState::~KernelState() { ShutdownMonoDisplay(); }
 
-LayerStatePtr<KernelState> MakeState(Machine&) { return LayerStatePtr<KernelState>(new KernelState); }
+LayerStatePtr<KernelState> MakeState(Machine& machine)
+{
+    LayerStatePtr<KernelState> state(new KernelState(machine));
+    // The adapter's memory is the first segment the system allocates.
+    BootMonoDisplay(*state);
+    return state;
+}
 
 void RunBootHooks()
 {

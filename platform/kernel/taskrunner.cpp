@@ -1,13 +1,12 @@
 // The task boundary: where an emulated fault ends the task that caused it.
 #include <cstdio>
 
+#include "platform/kernel/kernel_state.h"
 #include "platform/kernel/outputs.h"
 #include "platform/win16.h"
 
 namespace emu {
 namespace {
-
-using Reporter = std::function<void(const FaultRecord&)>;
 
 void ReportToStderr(const FaultRecord& fault)
 {
@@ -15,19 +14,14 @@ void ReportToStderr(const FaultRecord& fault)
                  fault.task, fault.selector, static_cast<unsigned>(fault.offset & 0xFFFF), fault.what.c_str());
 }
 
-Reporter& reporter()
-{
-    static Reporter current = ReportToStderr;
-    return current;
-}
-
 }  // namespace
 
-void SetFaultReporter(Reporter r) { reporter() = r ? std::move(r) : Reporter(ReportToStderr); }
-
-namespace kernel {
-void ResetFaultReporter() { SetFaultReporter(nullptr); }
-}  // namespace kernel
+void SetFaultReporter(kernel::FaultReporter reporter)
+{
+    if (IsBooted()) {
+        kernel::Kernel().faultReporter = std::move(reporter);
+    }
+}
 
 int RunAsTask(HINSTANCE instance, const std::function<int()>& body)
 {
@@ -53,8 +47,12 @@ int RunAsTask(HINSTANCE instance, const std::function<int()>& body)
         // is current, whatever the body switched to.
         MakeCurrentTask(instance);
         try {
-            Reporter report = reporter();
-            report(record);
+            kernel::FaultReporter report = kernel::Kernel().faultReporter;
+            if (report) {
+                report(record);
+            } else {
+                ReportToStderr(record);
+            }
         } catch (const GeneralProtectionFault&) {
             ReportToStderr(record);
         }

@@ -7,86 +7,30 @@
 
 #include <algorithm>
 #include <cctype>
-#include <map>
 
 #include "platform/kernel/globalheap.h"
+#include "platform/kernel/kernel_state.h"
 #include "platform/kernel/procinstance.h"
 #include "platform/kernel/scheduler.h"
-#include "platform/kernel/system.h"
 #include "platform/memory/descriptors.h"
 
 namespace emu::kernel {
 namespace {
 
-struct Task {
-    HTASK handle = 0;  // the selector of its task database
-    uint64_t serial = 0;
-    HINSTANCE instance = 0;  // the selector of its data segment
-    ModuleDefinition module;
-    InstanceLayout layout;
-    WORD ds = 0;
-    bool ending = false;  // EndTask is under way
-};
+TaskTable& table() { return Kernel().tasks; }
 
-struct TaskTable {
-    std::map<HTASK, Task> tasks;
-    uint64_t nextSerial = 1;
-};
+// The register of the calling thread, in the seat it holds; null on a thread that never entered
+// the machine. Every local-heap call reads the DS through it, so it is the whole fast path.
+thread_local ThreadRegister* t_register = nullptr;
 
-TaskTable& table()
-{
-    static TaskTable instance;
-    return instance;
-}
-
-// Tasks added or removed, so that a thread's cached record is known good. Constant-initialised
-// outside the table, so that the check at every read of the data segment register needs no
-// guard.
-uint64_t g_tableChanges = 0;
-
-// What the calling host thread runs: a task (named by handle and serial, so that a task that has
-// ended, or a machine booted again, is never mistaken for a live one), or no task with a DS.
-struct ThreadRegister {
-    uint64_t generation = 0;
-    HTASK task = 0;
-    uint64_t serial = 0;
-    WORD ds = 0;
-    // The record last found for the task, good while the table has not changed since: every
-    // local-heap call reads the DS, so it is found without a look-up.
-    Task* found = nullptr;
-    uint64_t foundAt = 0;
-};
-
-thread_local ThreadRegister t_register;
-
-ThreadRegister& threadRegister()
-{
-    if (t_register.generation != BootGeneration()) {
-        t_register = ThreadRegister{};
-        t_register.generation = BootGeneration();
-    }
-    return t_register;
-}
+// The calling thread's register; a thread that never entered the machine has none, and reads a
+// DS of 0 and no task.
+inline ThreadRegister* Register() { return t_register; }
 
 Task* RunningTask()
 {
-    ThreadRegister& r = threadRegister();
-    if (r.task == 0) {
-        return nullptr;
-    }
-    if (r.found != nullptr && r.foundAt == g_tableChanges && r.found->handle == r.task && r.found->serial == r.serial) {
-        return r.found;
-    }
-    TaskTable& t = table();
-    auto it = t.tasks.find(r.task);
-    if (it == t.tasks.end() || it->second.serial != r.serial) {
-        r.task = 0;
-        r.serial = 0;
-        return nullptr;
-    }
-    r.found = &it->second;
-    r.foundAt = g_tableChanges;
-    return r.found;
+    ThreadRegister* r = Register();
+    return r == nullptr ? nullptr : r->task;
 }
 
 Task* TaskOfInstance(HINSTANCE instance)
@@ -111,23 +55,24 @@ bool SameModuleName(const std::string& a, const std::string& b)
 
 }  // namespace
 
+void SetThreadRegister(ThreadRegister* thread) { t_register = thread; }
+
+void ForgetTaskInRegister(ThreadRegister& thread, HTASK task)
+{
+    if (thread.task != nullptr && thread.task->handle == task) {
+        thread.task = nullptr;
+    }
+}
+
 void AddTask(HTASK handle, HINSTANCE instance, const ModuleDefinition& module, const InstanceLayout& layout)
 {
     Task task;
     task.handle = handle;
-    task.serial = table().nextSerial++;
     task.instance = instance;
     task.module = module;
     task.layout = layout;
     task.ds = instance;
     table().tasks[handle] = task;
-    ++g_tableChanges;
-}
-
-std::vector<std::function<void(HTASK, HINSTANCE)>>& taskEndHooks()
-{
-    static std::vector<std::function<void(HTASK, HINSTANCE)>> hooks;
-    return hooks;
 }
 
 void EndTask(HTASK handle)
@@ -140,60 +85,52 @@ void EndTask(HTASK handle)
     // still there; a hook may run the task's code, so the record is looked up again after.
     it->second.ending = true;
     const HINSTANCE instance = it->second.instance;
-    for (size_t i = 0; i < taskEndHooks().size(); ++i) {
-        std::function<void(HTASK, HINSTANCE)> hook = taskEndHooks()[i];
+    for (size_t i = 0; i < table().endHooks.size(); ++i) {
+        std::function<void(HTASK, HINSTANCE)> hook = table().endHooks[i];
         hook(handle, instance);
     }
     it = table().tasks.find(handle);
     if (it == table().tasks.end()) {
         return;
     }
-    ForgetTaskInSeats(handle);
     FreeProcInstancesOf(it->second.instance);
     ReleaseGlobalsOwnedBy(handle);
-    ThreadRegister& r = threadRegister();
-    if (r.task == handle) {
-        r.task = 0;
-        r.serial = 0;
-        r.ds = 0;
+    // The calling thread's own DS goes with the task it ran; other threads keep theirs.
+    if (ThreadRegister* r = Register(); r != nullptr && r->task == &it->second) {
+        r->ds = 0;
     }
+    ForgetTaskInSeats(handle);
     table().tasks.erase(it);
-    ++g_tableChanges;
-}
-
-void ResetTasks()
-{
-    table().tasks.clear();
-    ++g_tableChanges;
-    t_register = ThreadRegister{};
 }
 
 }  // namespace emu::kernel
 
-using emu::kernel::RunningTask;
+using emu::kernel::Register;
 
 WORD GetCurrentDS()
 {
-    if (auto* task = RunningTask()) {
-        return task->ds;
+    emu::kernel::ThreadRegister* r = Register();
+    if (r == nullptr) {
+        return 0;
     }
-    return emu::kernel::threadRegister().ds;
+    return r->task != nullptr ? r->task->ds : r->ds;
 }
 
 // Loading a selector is not checked here: a stale or bogus DS faults when it is used, and
-// restoring a caller's DS on the way out of a call must never fail.
+// restoring a caller's DS on the way out of a call must never fail. A thread that never entered
+// the machine has no register to load.
 void SetCurrentDS(WORD selector)
 {
-    if (auto* task = RunningTask()) {
-        task->ds = selector;
-    } else {
-        emu::kernel::threadRegister().ds = selector;
+    emu::kernel::ThreadRegister* r = Register();
+    if (r == nullptr) {
+        return;
     }
+    (r->task != nullptr ? r->task->ds : r->ds) = selector;
 }
 
 HTASK GetCurrentTask()
 {
-    const auto* task = RunningTask();
+    const auto* task = emu::kernel::RunningTask();
     return task == nullptr ? 0 : task->handle;
 }
 
@@ -201,26 +138,26 @@ namespace emu {
 
 bool MakeCurrentTask(HINSTANCE instance)
 {
-    kernel::ThreadRegister& r = kernel::threadRegister();
+    kernel::ThreadRegister* r = kernel::Register();
     if (instance == 0) {
-        r.task = 0;
-        r.serial = 0;
+        if (r != nullptr) {
+            r->task = nullptr;
+        }
         kernel::NoteSeatTask(0);
         return true;
     }
-    const kernel::Task* task = kernel::TaskOfInstance(instance);
-    if (task == nullptr) {
+    kernel::Task* task = kernel::TaskOfInstance(instance);
+    if (task == nullptr || r == nullptr) {
         return false;
     }
-    r.task = task->handle;
-    r.serial = task->serial;
+    r->task = task;
     kernel::NoteSeatTask(task->handle);
     return true;
 }
 
 HINSTANCE CurrentInstance()
 {
-    const auto* task = RunningTask();
+    const auto* task = kernel::RunningTask();
     return task == nullptr ? 0 : task->instance;
 }
 
@@ -243,7 +180,7 @@ HINSTANCE FindOtherInstance(const std::string& moduleName, HINSTANCE excluding)
     return 0;
 }
 
-void AddTaskEndHook(std::function<void(HTASK, HINSTANCE)> onEnd) { kernel::taskEndHooks().push_back(std::move(onEnd)); }
+void AddTaskEndHook(std::function<void(HTASK, HINSTANCE)> onEnd) { kernel::table().endHooks.push_back(std::move(onEnd)); }
 
 std::vector<TaskInfo> Tasks()
 {

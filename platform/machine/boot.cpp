@@ -1,7 +1,9 @@
 // Boot and shutdown: a new machine, and the end of the one booted now; and the order in which a
 // machine makes and destroys its layers' states (here, above every layer, which it calls).
-#include "platform/kernel/system.h"
+#include <thread>
+
 #include "platform/kernel/scheduler.h"
+#include "platform/kernel/system.h"
 #include "platform/machine/machine.h"
 #include "platform/win16.h"
 
@@ -35,6 +37,7 @@ void Boot(const SystemOptions& options)
 {
     Shutdown();
     auto* machine = new Machine(options);
+    machine->SetProcessorHolder(std::this_thread::get_id());
     detail::SetBootedMachine(machine);
     machine->Start();
     kernel::RunBootHooks();

@@ -6,7 +6,9 @@
 // inside, so this header names the layers but includes none of them.
 #pragma once
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 #include "platform/win16/host.h"
 
@@ -51,6 +53,14 @@ public:
 
     const SystemOptions& options() const { return options_; }
 
+    // The host thread that holds the processor: the booting thread, then whichever the
+    // kernel's scheduler hands it to. Only that thread touches the machine.
+    void SetProcessorHolder(std::thread::id thread) { processorHolder_.store(thread, std::memory_order_release); }
+    bool HeldByCallingThread() const
+    {
+        return processorHolder_.load(std::memory_order_acquire) == std::this_thread::get_id();
+    }
+
     memory::MemoryState& memory() { return *memory_; }
     kernel::KernelState& kernel() { return *kernel_; }
     gdi::GdiState& gdi() { return *gdi_; }
@@ -66,6 +76,7 @@ public:
 
 private:
     SystemOptions options_;
+    std::atomic<std::thread::id> processorHolder_;
     LayerStatePtr<memory::MemoryState> memory_;
     LayerStatePtr<kernel::KernelState> kernel_;
     LayerStatePtr<gdi::GdiState> gdi_;
@@ -100,7 +111,8 @@ LayerStatePtr<ScriptState> MakeState(Machine& machine);
 
 namespace detail {
 extern Machine* g_bootedMachine;
-// Debug and sanitizer builds: stops the process with a message when no machine is booted.
+// Debug and sanitizer builds: stops the process with a message when no machine is booted or the
+// calling thread does not hold its processor.
 void CheckMachineAccess();
 // For Boot and Shutdown alone.
 void SetBootedMachine(Machine* machine);
@@ -109,7 +121,8 @@ void SetBootedMachine(Machine* machine);
 // The machine booted now, or null before the first Boot and after a Shutdown.
 inline Machine* BootedMachine() { return detail::g_bootedMachine; }
 
-// The machine booted now, for the platform's own code, which runs only while one is.
+// The machine booted now, for the platform's own code, which runs only while one is and only on
+// the thread that holds its processor.
 inline Machine& TheMachine()
 {
 #ifndef NDEBUG

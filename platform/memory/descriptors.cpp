@@ -2,23 +2,14 @@
 
 #include <sys/mman.h>
 
-#include <array>
 #include <cstring>
+
+#include "platform/memory/memory_state.h"
 
 namespace emu::memory {
 namespace {
 
-struct Table {
-    std::array<Segment, kDescriptorCount> segments{};
-    int live = 0;
-    int nextSearch = kFirstAllocatableIndex;
-};
-
-// Constant-initialised at namespace scope, so that reaching it needs no guard: every far
-// pointer resolves through it.
-Table g_table;
-
-Table& table() { return g_table; }
+DescriptorTable& table() { return Memory().descriptors; }
 
 BYTE* ReserveSegmentBytes()
 {
@@ -36,7 +27,7 @@ WORD AllocateSegment(DWORD size, SegmentKind kind)
     if (size > kMaxSegmentSize) {
         return 0;
     }
-    Table& t = table();
+    DescriptorTable& t = table();
     // Lowest free index from where the last search ended, wrapping once; this spreads selectors
     // like the platform's free list does and keeps a just-freed selector from being reused at once.
     for (int tried = kFirstAllocatableIndex; tried < kDescriptorCount; ++tried) {
@@ -99,17 +90,13 @@ bool ResizeSegment(WORD selector, DWORD size)
 
 int LiveSegmentCount() { return table().live; }
 
-void FreeAllSegments()
+DescriptorTable::~DescriptorTable()
 {
-    Table& t = table();
-    for (Segment& s : t.segments) {
+    for (Segment& s : segments) {
         if (s.live) {
             ReleaseSegmentBytes(s.bytes);
-            s = Segment{};
         }
     }
-    t.live = 0;
-    t.nextSearch = kFirstAllocatableIndex;
 }
 
 // Out of line, so that the checks every far access makes need no stack frame.

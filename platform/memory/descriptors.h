@@ -7,6 +7,7 @@
 // touched, and touching them goes through the bounds checks here.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -48,6 +49,19 @@ struct Segment {
     std::unique_ptr<SegmentCache> cache;  // dropped when the segment is freed
 };
 
+// The table of every descriptor; the memory layer's state owns it. Its destruction releases the
+// host bytes of the segments still live.
+struct DescriptorTable {
+    DescriptorTable() = default;
+    ~DescriptorTable();
+    DescriptorTable(const DescriptorTable&) = delete;
+    DescriptorTable& operator=(const DescriptorTable&) = delete;
+
+    std::array<Segment, kDescriptorCount> segments{};
+    int live = 0;
+    int nextSearch = kFirstAllocatableIndex;
+};
+
 // Creates a segment of `size` bytes (at most 64 KB), zero-filled. Returns its selector, or 0
 // when the descriptor table is full (or the host has no address space left for it).
 WORD AllocateSegment(DWORD size, SegmentKind kind);
@@ -58,8 +72,6 @@ bool ResizeSegment(WORD selector, DWORD size);
 // The live segment the selector names, or null.
 Segment* FindSegment(WORD selector);
 int LiveSegmentCount();
-// Frees every segment (used when the machine is shut down or booted again).
-void FreeAllSegments();
 
 // Host address of bytes [offset, offset + length) of the segment; raises a general protection
 // fault when the selector names no live segment or the range passes its limit.

@@ -1,5 +1,7 @@
 #include "platform/memory/memory_state.h"
 
+#include "platform/memory/fault.h"
+
 namespace emu {
 
 template <>
@@ -9,6 +11,9 @@ void LayerStateDeleter<memory::MemoryState>::operator()(memory::MemoryState* sta
 }
 
 namespace memory {
+
+// The fault log outlives a machine (a test reads it after Shutdown); a new one starts it afresh.
+MemoryState::MemoryState() { ClearFaultLog(); }
 
 LayerStatePtr<MemoryState> MakeState(Machine&) { return LayerStatePtr<MemoryState>(new MemoryState); }
 

@@ -1,5 +1,7 @@
 #include "platform/user/user_state.h"
 
+#include "platform/user/messages/taskswitch.h"
+
 namespace emu {
 
 template <>
@@ -10,7 +12,12 @@ void LayerStateDeleter<user::UserState>::operator()(user::UserState* state) cons
 
 namespace user {
 
-LayerStatePtr<UserState> MakeState(Machine&) { return LayerStatePtr<UserState>(new UserState); }
+LayerStatePtr<UserState> MakeState(Machine&)
+{
+    LayerStatePtr<UserState> state(new UserState);
+    InstallTaskSwitching();
+    return state;
+}
 
 }  // namespace user
 }  // namespace emu

@@ -120,7 +120,8 @@ void DestroyInstance(HINSTANCE instance);
 HINSTANCE FindOtherInstance(const std::string& moduleName, HINSTANCE excluding);
 
 // Runs `onEnd(task, instance)` whenever a task ends (DestroyInstance, a fault), before anything
-// of it is freed: USER destroys the task's windows there. Register once; hooks stay across boots.
+// of it is freed: USER destroys the task's windows there. The hooks are the booted machine's (a
+// layer registers as its state is made); a new machine starts with none.
 void AddTaskEndHook(std::function<void(HTASK, HINSTANCE)> onEnd);
 
 // ---- Several tasks at once -------------------------------------------------------------------
@@ -190,8 +191,8 @@ void DetachResources(HINSTANCE instance);
 // (the caller supplies its own "\r\n").
 void SetDebugSink(std::function<void(const std::string&)> sink);
 void SetDebugSinkToStdout();
-// Also hands every text to `tap` (a recorder), wherever the sink sends it; null removes it. Boot
-// does not remove it.
+// Also hands every text to `tap` (a recorder), wherever the sink sends it; null removes it. Like
+// the sink, it is the booted machine's: a new machine starts without one.
 void SetDebugTap(std::function<void(const std::string&)> tap);
 // Appends to a file; false (and the sink unchanged) when it cannot be opened.
 bool SetDebugSinkToFile(const std::string& path);

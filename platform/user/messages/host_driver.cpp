@@ -8,7 +8,13 @@ namespace emu {
 
 using namespace emu::user;
 
-void SetIdleHandler(std::function<bool()> handler) { S().idle = std::move(handler); }
+// The handler is the booted machine's; with none booted there is nothing to hold it.
+void SetIdleHandler(std::function<bool()> handler)
+{
+    if (IsBooted()) {
+        S().idle = std::move(handler);
+    }
+}
 
 bool SessionInputEnded() { return S().inputEnded; }
 

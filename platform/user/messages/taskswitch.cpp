@@ -219,8 +219,6 @@ void OnTaskEnd(HTASK task, HINSTANCE instance)
 }
 
 [[maybe_unused]] const bool kInstalled = [] {
-    kernel::SetSchedulerHooks({HasIncoming, ServeIncoming, FetchInput});
-    AddTaskEndHook(OnTaskEnd);
     AddBootHooks([] {}, [] {
         sends().incoming.clear();
         sends().serving.clear();
@@ -230,6 +228,12 @@ void OnTaskEnd(HTASK task, HINSTANCE instance)
 }();
 
 }  // namespace
+
+void InstallTaskSwitching()
+{
+    kernel::SetSchedulerHooks({HasIncoming, ServeIncoming, FetchInput});
+    AddTaskEndHook(OnTaskEnd);
+}
 
 bool MayTakeRawInput(HTASK task) { return !kernel::Multitasking() || !RawInputIsOthers(task); }
 

@@ -7,6 +7,10 @@
 
 namespace emu::user {
 
+// As USER's state is made: the kernel's scheduler asks USER whether a seat has messages to serve
+// and waits for input through it, and USER lets go of a task as it ends.
+void InstallTaskSwitching();
+
 // True when the window's task runs on another host thread than the caller's: a message sent to
 // it must be answered there.
 bool RunsOnOtherThread(const Window& w);
