@@ -23,9 +23,17 @@ TaskTable& table() { return Kernel().tasks; }
 // the machine. Every local-heap call reads the DS through it, so it is the whole fast path.
 thread_local ThreadRegister* t_register = nullptr;
 
-// The calling thread's register; a thread that never entered the machine has none, and reads a
-// DS of 0 and no task.
-inline ThreadRegister* Register() { return t_register; }
+// The calling thread's register. A thread that entered the machine must hold its processor (debug
+// builds check); one that never entered has none, and reads a DS of 0 and no task.
+inline ThreadRegister* Register()
+{
+#ifndef NDEBUG
+    if (t_register != nullptr) {
+        emu::detail::CheckMachineAccess();
+    }
+#endif
+    return t_register;
+}
 
 Task* RunningTask()
 {

@@ -17,6 +17,10 @@ void CheckMachineAccess()
         std::fputs("tarvel: the platform was used with no machine booted\n", stderr);
         std::abort();
     }
+    if (!g_bootedMachine->HeldByCallingThread()) {
+        std::fputs("tarvel: the platform was used on a thread that does not hold the processor\n", stderr);
+        std::abort();
+    }
 }
 
 void SetBootedMachine(Machine* machine) { g_bootedMachine = machine; }

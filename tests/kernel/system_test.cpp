@@ -60,6 +60,21 @@ TEST_F(System, DSRegisterBelongsToTheThreadWhenNoTaskRuns)
     EXPECT_EQ(GetCurrentDS(), 0x2B47);
 }
 
+#ifndef NDEBUG
+// Debug and sanitizer builds check that only the thread holding the processor enters the platform.
+TEST(ProcessorHolderDeathTest, AThreadWithoutTheProcessorIsStoppedAsItEnters)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            emu::Boot();
+            std::thread other([] { GlobalAlloc(GHND, 16); });
+            other.join();
+        },
+        "does not hold the processor");
+}
+#endif
+
 TEST_F(System, InjectedFailuresHitTheNthCallOnly)
 {
     const HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_DISCARDABLE, 64);
