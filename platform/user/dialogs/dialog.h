@@ -3,48 +3,19 @@
 // platform/win16/user.h; nothing here is part of the Win16 API.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <unordered_map>
 
+#include "platform/user/inspect.h"
 #include "platform/user/resources/resource_set.h"
+#include "platform/user/tools.h"
 #include "platform/win16.h"
 
 namespace emu::user {
 
-// The class name of dialog windows, as the system names it.
-inline constexpr const char* kDialogClassName = "#32770";
-
 // Registers the dialog class and the control classes "Button", "Edit", "Static", "ListBox" and
 // "ScrollBar" as system classes. USER calls it once for each machine it starts; calling it again changes nothing.
 void RegisterDialogClasses();
-
-// A dialog procedure the platform itself supplies (message boxes); programs' procedures come as
-// procedure instances and are called through them.
-using HostDialogProc = std::function<BOOL(HWND, UINT, WPARAM, LPARAM)>;
-
-// Who answers a dialog's messages first: a procedure instance, or a procedure of the platform.
-struct DialogProcedure {
-    FARPROC instance = 0;
-    HostDialogProc host;
-};
-
-// Creates a dialog from a template (invisible until it is run), its controls in template order.
-// Positions are in dialog units; `owner` is the owner window (0: none). Sends WM_INITDIALOG.
-// Returns 0 when the window cannot be made.
-HWND CreateDialogFromTemplate(const res::DialogTemplate& dialog, HINSTANCE instance, HWND owner,
-                              DialogProcedure procedure, LPARAM initParam = 0);
-
-// The modal part of DialogBox: disables the owner, shows the dialog, runs the dialog's message
-// loop until EndDialog (messages for other windows are dispatched too, so they repaint), then
-// re-enables and re-activates the owner and destroys the dialog. Returns EndDialog's value,
-// or -1 when the dialog went away without EndDialog.
-int16_t RunModalDialog(HWND dialog, HWND owner);
-
-// A control of a template that the platform builds itself (its own dialogs): visible, a child,
-// with `style` besides; the place in dialog units.
-res::DialogControl TemplateControl(const char* cls, const char* text, int16_t id, DWORD style, int16_t x, int16_t y,
-                                   int16_t cx, int16_t cy);
 
 // Adds a control that the dialog's procedure made itself to the dialog's tab order.
 void AddDialogControl(HWND dialog, HWND control);

@@ -12,24 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/user/inspect.h"
 #include "platform/win16.h"
 
 namespace emu::user {
-
-// The MF_ bits an entry keeps: its kind and its state.
-inline constexpr UINT kMenuItemFlags = MF_GRAYED | MF_DISABLED | MF_BITMAP | MF_CHECKED | MF_POPUP |
-                                       MF_MENUBARBREAK | MF_MENUBREAK | MF_HILITE | MF_OWNERDRAW |
-                                       MF_SEPARATOR | MF_HELP;
-
-struct MenuEntry {
-    std::string text;  // with its '&' mnemonic prefixes; empty for separators, bitmaps, owner-draw
-    UINT flags = 0;    // of kMenuItemFlags
-    WORD id = 0;       // command id; 0 for separators; for popups the popup's handle
-    HMENU popup = 0;   // with MF_POPUP
-
-    bool IsPopup() const { return (flags & MF_POPUP) != 0; }
-    bool IsSeparator() const { return (flags & MF_SEPARATOR) != 0; }
-};
 
 struct MenuObject {
     HMENU handle = 0;
@@ -53,9 +39,6 @@ std::optional<MenuItemRef> LocateMenuItem(HMENU menu, UINT item, UINT flags);
 // The mnemonic of an entry's text: the character after the first single '&', upper-cased;
 // 0 when there is none ("&&" stands for one '&').
 char MenuItemMnemonic(const std::string& text);
-// The text as the menu shows it: prefixes gone, "&&" as '&'; `underline` receives the index of
-// the mnemonic character in the result, or -1.
-std::string MenuItemDisplayText(const std::string& text, int* underline = nullptr);
 
 // A counter that every change of any menu increments, so the menu bar can tell when to redraw.
 DWORD MenuChangeCount();

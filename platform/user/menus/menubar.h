@@ -6,20 +6,13 @@
 // window as WM_COMMAND (WM_SYSCOMMAND for its system menu) once the loop has ended.
 #pragma once
 
-#include <optional>
 #include <vector>
 
 #include "platform/gdi/geometry/region.h"
+#include "platform/user/inspect.h"
 #include "platform/win16.h"
 
 namespace emu::user::menubar {
-
-// One entry of a laid-out bar or popup; rects in window coordinates for the bar and in screen
-// coordinates for popups.
-struct ItemBox {
-    size_t index = 0;
-    gdi::Rect rect;
-};
 
 // The bar's entries for a window's menu drawn in `bar` (window coordinates).
 std::vector<ItemBox> LayoutBar(HMENU menu, const gdi::Rect& bar);
@@ -37,24 +30,5 @@ void Install();
 void RegisterPopupClass();
 // True for the windows that show open popups (they go with the tracking, never on their own).
 bool IsPopupWindow(HWND hwnd);
-
-// What a person sees while a menu is tracked, for scripted sessions: the window whose menu it is,
-// the bar entry that is highlighted, and each open popup with its entries on the screen.
-struct OpenPopup {
-    HMENU menu = 0;
-    HWND window = 0;
-    std::vector<ItemBox> items;  // screen coordinates
-};
-struct TrackingState {
-    bool active = false;
-    HWND owner = 0;
-    HMENU bar = 0;
-    int hot = -1;  // highlighted bar entry, -1 for none
-    bool systemBoxHot = false;  // the owner's system menu box is highlighted (or its menu open)
-    std::vector<OpenPopup> popups;
-};
-const TrackingState& Tracking();
-// Where a bar entry of a window stands on the screen, if the window shows that bar.
-std::optional<gdi::Rect> BarItemOnScreen(HWND hwnd, size_t index);
 
 }  // namespace emu::user::menubar

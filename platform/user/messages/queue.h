@@ -2,9 +2,9 @@
 #pragma once
 
 #include <deque>
-#include <functional>
 
 #include "platform/display/input.h"
+#include "platform/user/tools.h"
 #include "platform/win16.h"
 
 namespace emu::user {
@@ -38,11 +38,5 @@ void HostAsksToEndSession();
 
 // Exit code GetMessage hands out (in the WM_QUIT it returns) once the session's input has ended.
 constexpr int16_t kInputEndedExitCode = emu::kInputEndedExitCode;
-
-// Tools of the desktop that mirror the system's state (the heap walker) look for changes here:
-// a watcher runs whenever a task's queue holds nothing but paints, before WM_PAINT is looked
-// for, so a window it invalidates is repainted before the task waits. Watchers stay registered
-// across boots; they must be cheap and must not wait for messages.
-void AddQueueIdleWatcher(std::function<void()> watcher);
 
 }  // namespace emu::user

@@ -1,6 +1,7 @@
 // System metrics and colours inside USER, and the desktop window that follows the screen.
 #pragma once
 
+#include "platform/user/inspect.h"
 #include "platform/win16.h"
 
 namespace emu::user {
@@ -11,7 +12,6 @@ int ScreenHeight();
 HBRUSH SysColorBrush(int index);
 // A class background: a system colour index plus one becomes that colour's brush.
 HBRUSH BackgroundBrush(HBRUSH classBackground);
-constexpr DWORD kDoubleClickTime = 500;
 
 // The screen changed size: the desktop window follows it and repaints everything.
 void ResizeDesktop();

@@ -43,7 +43,6 @@ struct FrameLayout {
 };
 FrameLayout LayoutFrame(const Window& w, int width, int height);
 LRESULT NcCalcSize(HWND hwnd, LPARAM lParam);
-LRESULT NcHitTest(HWND hwnd, int screenX, int screenY);
 void NcPaint(HWND hwnd);
 // Iconic windows: where the n-th icon of a parent goes.
 Rect IconSlot(HWND parent, HWND hwnd);

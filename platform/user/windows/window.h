@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "platform/gdi/geometry/region.h"
+#include "platform/user/inspect.h"
+#include "platform/user/tools.h"
 #include "platform/win16.h"
 
 namespace emu::user {
@@ -36,8 +38,6 @@ struct WindowClass {
     int windows = 0;  // windows of this class alive; a class in use cannot be unregistered
 };
 
-// Registers a class that every instance finds ("MDIclient", "Button", "Edit", "Static", ...).
-ATOM RegisterSystemClass(const WNDCLASS& wc);
 // Registers every system class; the window system calls it once each time it starts. A part of
 // USER with classes of its own adds its registration there (system_classes.cpp).
 void RegisterSystemClasses();
@@ -103,10 +103,6 @@ HWND Desktop();
 bool IsTopLevel(const Window& w);
 // The top-level window that contains this one (itself for top-level windows).
 HWND TopLevelOf(HWND hwnd);
-bool IsVisibleOnScreen(HWND hwnd);  // it and every ancestor visible, no ancestor minimised
-// Every window below `root` (not included) in tree order, parents before children, each
-// parent's children topmost first.
-std::vector<HWND> Descendants(HWND root);
 
 // Screen position of the origin of the window's parent's client area.
 void ParentClientOrigin(const Window& w, int& x, int& y);
