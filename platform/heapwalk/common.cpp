@@ -4,13 +4,14 @@
 
 #include "platform/gdi/draw.h"
 #include "platform/heapwalk/walker.h"
-#include "platform/user/windows/window.h"
+#include "platform/user/tools.h"
 
 namespace emu::heapwalk::detail {
 
 void RegisterWalkerClass(const char* className, UINT style, WNDPROC procedure)
 {
-    if (user::FindClass(className, 0) != nullptr) {
+    WNDCLASS registered{};
+    if (GetClassInfo(0, className, &registered)) {
         return;
     }
     WNDCLASS wc{};

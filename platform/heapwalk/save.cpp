@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 
 #include "platform/heapwalk/walker.h"
-#include "platform/user/dialogs/dialog.h"
+#include "platform/user/tools.h"
 
 namespace emu::heapwalk {
 

@@ -7,8 +7,7 @@
 #include "platform/heapwalk/walker.h"
 #include "platform/kernel/system.h"
 #include "platform/script/dump.h"
-#include "platform/user/messages/input.h"
-#include "platform/user/messages/queue.h"
+#include "platform/user/tools.h"
 
 namespace emu::heapwalk {
 namespace detail {

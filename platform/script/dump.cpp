@@ -9,16 +9,10 @@
 #include "platform/script/dump.h"
 #include "platform/script/script.h"
 #include "platform/script/script_state.h"
-#include "platform/user/controls/listbox.h"
-#include "platform/user/menus/menu.h"
-#include "platform/user/menus/menubar.h"
-#include "platform/user/windows/painttext.h"
-#include "platform/user/windows/window.h"
+#include "platform/user/inspect.h"
 
 namespace emu::script {
 namespace {
-
-using user::Window;
 
 std::string Title(HWND hwnd)
 {
@@ -27,11 +21,7 @@ std::string Title(HWND hwnd)
     return text;
 }
 
-std::string ClassOf(HWND hwnd)
-{
-    Window* w = user::Find(hwnd);
-    return w != nullptr && w->cls != nullptr ? w->cls->name : "";
-}
+std::string ClassOf(HWND hwnd) { return user::ClassNameOf(hwnd); }
 
 std::string Placement(HWND hwnd)
 {
@@ -169,17 +159,17 @@ std::string EntryText(const user::MenuEntry& e)
 // blanks deeper at each level.
 void DumpPopup(std::ostringstream& out, const std::string& indent, HMENU popup)
 {
-    user::MenuObject* m = user::FindMenu(popup);
-    if (m == nullptr) {
+    const std::vector<user::MenuEntry>* entries = user::MenuEntries(popup);
+    if (entries == nullptr) {
         return;
     }
     bool first = true;
-    for (const user::MenuEntry& e : m->entries) {
+    for (const user::MenuEntry& e : *entries) {
         out << (first ? "" : " | ") << EntryText(e);
         first = false;
     }
     out << "\n";
-    for (const user::MenuEntry& e : m->entries) {
+    for (const user::MenuEntry& e : *entries) {
         if (e.IsPopup() && !(e.flags & MF_BITMAP)) {
             out << indent << "  " << Shown(e.text) << ": ";
             DumpPopup(out, indent + "  ", e.popup);
@@ -195,7 +185,7 @@ void DumpMenus(std::ostringstream& out)
             continue;
         }
         HMENU bar = GetMenu(top);
-        if (user::FindMenu(bar) == nullptr) {
+        if (user::MenuEntries(bar) == nullptr) {
             continue;
         }
         out << "menu " << Quote(Title(top)) << ": ";
@@ -204,9 +194,9 @@ void DumpMenus(std::ostringstream& out)
     const user::menubar::TrackingState& t = user::menubar::Tracking();
     if (t.active) {
         out << "tracking " << Quote(Title(t.owner));
-        user::MenuObject* bar = user::FindMenu(t.bar);
-        if (bar != nullptr && t.hot >= 0 && static_cast<size_t>(t.hot) < bar->entries.size()) {
-            const user::MenuEntry& e = bar->entries[static_cast<size_t>(t.hot)];
+        const std::vector<user::MenuEntry>* bar = user::MenuEntries(t.bar);
+        if (bar != nullptr && t.hot >= 0 && static_cast<size_t>(t.hot) < bar->size()) {
+            const user::MenuEntry& e = (*bar)[static_cast<size_t>(t.hot)];
             out << " bar entry " << Quote((e.flags & MF_BITMAP) ? EntryText(e) : Shown(e.text));
         } else if (t.systemBoxHot) {
             out << " system menu box";

@@ -6,13 +6,7 @@
 
 #include "platform/script/script.h"
 #include "platform/script/targets.h"
-#include "platform/user/mdi/mdi.h"
-#include "platform/user/menus/menu.h"
-#include "platform/user/menus/menubar.h"
-#include "platform/user/menus/sysmenu.h"
-#include "platform/user/windows/metrics.h"
-#include "platform/user/windows/nonclient.h"
-#include "platform/user/windows/window.h"
+#include "platform/user/inspect.h"
 
 namespace emu::script {
 namespace {
@@ -138,8 +132,8 @@ Recorder::Snapshot Recorder::Now() const
         s.menuWindow = MenuWindow();
     }
     for (HWND h = GetWindow(s.active, GW_CHILD); s.active != 0 && h != 0; h = GetWindow(h, GW_HWNDNEXT)) {
-        if (user::mdi::Client* client = user::mdi::Find(h)) {
-            s.mdiActive = client->active;
+        if (std::optional<HWND> active = user::ActiveMdiChild(h)) {
+            s.mdiActive = *active;
             break;
         }
     }
@@ -420,11 +414,11 @@ bool Recorder::MenuLine(const user::MenuChoice& choice, size_t from, std::string
     const user::menubar::TrackingState& tracking = user::menubar::Tracking();
     for (size_t k = from; k < choice.path.size(); ++k) {
         auto [menu, index] = choice.path[k];
-        user::MenuObject* m = user::FindMenu(menu);
-        if (m == nullptr || index >= m->entries.size()) {
+        const std::vector<user::MenuEntry>* entries = user::MenuEntries(menu);
+        if (entries == nullptr || index >= entries->size()) {
             return false;
         }
-        const user::MenuEntry& e = m->entries[index];
+        const user::MenuEntry& e = (*entries)[index];
         std::string label = Trimmed(Label(e.text));
         if ((e.flags & MF_BITMAP) || !Writable(label) || FindMenuEntry(menu, label) != static_cast<int>(index)) {
             return false;
@@ -522,9 +516,9 @@ void Recorder::WriteMenuLoop(const user::MenuChoice& choice, bool stillOpen)
             fromSystemMenu = menuLine(0);
             opener = "alt+-";
         } else if (path.size() >= 2 && bar != 0 && path[0].first == bar && owner == l.before.active) {
-            user::MenuObject* m = user::FindMenu(bar);
-            const user::MenuEntry* e = m != nullptr && path[0].second < m->entries.size() ? &m->entries[path[0].second]
-                                                                                        : nullptr;
+            const std::vector<user::MenuEntry>* entries = user::MenuEntries(bar);
+            const user::MenuEntry* e =
+                entries != nullptr && path[0].second < entries->size() ? &(*entries)[path[0].second] : nullptr;
             if (e != nullptr && (e->flags & MF_BITMAP) && e->IsPopup() && user::SystemMenuOwner(e->popup) != 0) {
                 fromSystemMenu = menuLine(1);
                 opener = "alt+-";

@@ -7,10 +7,7 @@
 #include "platform/script/mono.h"
 #include "platform/script/script.h"
 #include "platform/script/targets.h"
-#include "platform/user/dialogs/dialog.h"
-#include "platform/user/menus/menu.h"
-#include "platform/user/menus/menubar.h"
-#include "platform/user/windows/window.h"
+#include "platform/user/inspect.h"
 
 namespace emu::script {
 namespace {
@@ -51,8 +48,8 @@ void AppendQuoted(std::string& list, const std::string& text)
 std::string Choices(HMENU menu)
 {
     std::string out;
-    if (user::MenuObject* m = user::FindMenu(menu)) {
-        for (const user::MenuEntry& e : m->entries) {
+    if (const std::vector<user::MenuEntry>* entries = user::MenuEntries(menu)) {
+        for (const user::MenuEntry& e : *entries) {
             if (e.IsSeparator() || (e.flags & MF_BITMAP)) {
                 continue;
             }
@@ -183,11 +180,11 @@ void Runner::QueuePopupChoices(const Command& c, size_t first)
                 return false;
             }
             const user::menubar::OpenPopup& popup = t.popups.back();
-            user::MenuObject* pm = user::FindMenu(popup.menu);
+            const std::vector<user::MenuEntry>* popupEntries = user::MenuEntries(popup.menu);
             for (const user::menubar::ItemBox& b : popup.items) {
-                if (pm != nullptr && b.index < pm->entries.size() && !pm->entries[b.index].IsSeparator() &&
-                    SameLabel(pm->entries[b.index].text, wanted)) {
-                    if (Greyed(pm->entries[b.index])) {
+                if (popupEntries != nullptr && b.index < popupEntries->size() && !(*popupEntries)[b.index].IsSeparator() &&
+                    SameLabel((*popupEntries)[b.index].text, wanted)) {
+                    if (Greyed((*popupEntries)[b.index])) {
                         Fail(Outcome::StepFailed, *cmd, "the entry \"" + wanted + "\" is greyed");
                         return false;
                     }
@@ -260,8 +257,8 @@ bool Runner::Step(const Command& c)
         }
         HWND hwnd = MenuWindow();
         HMENU bar = hwnd != 0 ? GetMenu(hwnd) : 0;
-        user::MenuObject* m = user::FindMenu(bar);
-        if (m == nullptr) {
+        const std::vector<user::MenuEntry>* entries = user::MenuEntries(bar);
+        if (entries == nullptr) {
             Fail(Outcome::StepFailed, c, "no window with a menu bar to choose \"" + c.path[0] + "\" from");
             return false;
         }
@@ -273,18 +270,18 @@ bool Runner::Step(const Command& c)
             return false;
         }
         int found = FindMenuEntry(bar, c.path[0]);
-        size_t index = found >= 0 ? static_cast<size_t>(found) : m->entries.size();
+        size_t index = found >= 0 ? static_cast<size_t>(found) : entries->size();
         std::optional<gdi::Rect> at =
-            index < m->entries.size() ? user::menubar::BarItemOnScreen(hwnd, index) : std::nullopt;
+            index < entries->size() ? user::menubar::BarItemOnScreen(hwnd, index) : std::nullopt;
         if (!at) {
             Fail(Outcome::StepFailed, c, "the menu bar has no entry \"" + c.path[0] + "\" (it has " + Choices(bar) + ")");
             return false;
         }
-        if (Greyed(m->entries[index])) {
+        if (Greyed((*entries)[index])) {
             Fail(Outcome::StepFailed, c, "the menu bar's entry \"" + c.path[0] + "\" is greyed");
             return false;
         }
-        if (c.path.size() > 1 && !m->entries[index].IsPopup()) {
+        if (c.path.size() > 1 && !(*entries)[index].IsPopup()) {
             Fail(Outcome::StepFailed, c, "the menu bar's entry \"" + c.path[0] + "\" opens no popup");
             return false;
         }

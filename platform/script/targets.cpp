@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "platform/user/dialogs/dialog.h"
-#include "platform/user/menus/menu.h"
-#include "platform/user/windows/window.h"
+#include "platform/user/inspect.h"
 
 namespace emu::script {
 namespace {
@@ -92,12 +90,12 @@ HWND MenuWindow()
 
 int FindMenuEntry(HMENU menu, const std::string& label)
 {
-    user::MenuObject* m = user::FindMenu(menu);
-    if (m == nullptr) {
+    const std::vector<user::MenuEntry>* entries = user::MenuEntries(menu);
+    if (entries == nullptr) {
         return -1;
     }
-    for (size_t i = 0; i < m->entries.size(); ++i) {
-        if (!m->entries[i].IsSeparator() && SameLabel(m->entries[i].text, label)) {
+    for (size_t i = 0; i < entries->size(); ++i) {
+        if (!(*entries)[i].IsSeparator() && SameLabel((*entries)[i].text, label)) {
             return static_cast<int>(i);
         }
     }
@@ -106,8 +104,7 @@ int FindMenuEntry(HMENU menu, const std::string& label)
 
 bool IsDialog(HWND hwnd)
 {
-    user::Window* w = user::Find(hwnd);
-    return w != nullptr && w->cls != nullptr && w->cls->name == user::kDialogClassName;
+    return user::ClassNameOf(hwnd) == user::kDialogClassName;
 }
 
 void CollectControls(HWND parent, std::vector<HWND>& out)

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "platform/user/messages/input.h"
+#include "platform/user/tools.h"
 
 namespace emu::startup {
 namespace {

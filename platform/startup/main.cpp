@@ -21,8 +21,9 @@
 #include "platform/startup/launch.h"
 #include "platform/startup/options.h"
 #include "platform/startup/recording.h"
+#include "platform/user/messages/session_observer.h"
 #include "platform/user/resources/resource_set.h"
-#include "platform/user/messages/input.h"
+#include "platform/user/tools.h"
 #include "platform/user/windows/metrics.h"
 #include "platform/win16.h"
 

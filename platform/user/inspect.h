@@ -20,6 +20,8 @@ inline constexpr const char* kDialogClassName = "#32770";
 // The time within which a second press makes a double click, in milliseconds.
 constexpr DWORD kDoubleClickTime = 500;
 
+// The name of the window's class; empty when the handle names no window.
+std::string ClassNameOf(HWND hwnd);
 bool IsVisibleOnScreen(HWND hwnd);  // it and every ancestor visible, no ancestor minimised
 // Every window below `root` (not included) in tree order, parents before children, each
 // parent's children topmost first.
@@ -29,6 +31,9 @@ std::vector<HWND> Descendants(HWND root);
 LRESULT NcHitTest(HWND hwnd, int screenX, int screenY);
 // The runs of the window's last finished paint (empty when it never painted or is gone).
 std::vector<gdi::TextRun> LastPaintText(HWND hwnd);
+
+// The active child of an MDI client (0 when none); nullopt when the window is no MDI client.
+std::optional<HWND> ActiveMdiChild(HWND client);
 
 // What a list box holds and shows, for tools that mirror the screen (the state dump).
 struct ListBoxView {
@@ -57,6 +62,8 @@ struct MenuEntry {
     bool IsSeparator() const { return (flags & MF_SEPARATOR) != 0; }
 };
 
+// The entries of the menu a handle names, in order; null for any other value.
+const std::vector<MenuEntry>* MenuEntries(HMENU menu);
 // The text as the menu shows it: prefixes gone, "&&" as '&'; `underline` receives the index of
 // the mnemonic character in the result, or -1.
 std::string MenuItemDisplayText(const std::string& text, int* underline = nullptr);
