@@ -276,6 +276,7 @@ void PlaceIconTitle(Client& c, HWND child)
         return;
     }
     HWND title = it->second;
+    HWND client = c.client;  // asking the child for its title may let the client and `c` go
     char text[200] = "";
     GetWindowText(child, text, sizeof text);
     HDC dc = GetDC(title);
@@ -288,7 +289,7 @@ void PlaceIconTitle(Client& c, HWND child)
     GetTextMetrics(dc, &tm);
     ReleaseDC(title, dc);
     int h = static_cast<int>(std::max<size_t>(lines.size(), 1)) * tm.tmHeight + 2;
-    RECT icon = ChildRect(c.client, child);
+    RECT icon = ChildRect(client, child);
     int centre = (icon.left + icon.right) / 2;
     Place(title, centre - std::max(w, 4) / 2, icon.bottom + 2, std::max(w, 4), h);
 }

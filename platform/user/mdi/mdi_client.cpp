@@ -217,8 +217,10 @@ LRESULT SetMenus(Client& c, WPARAM refresh, LPARAM lParam)
         SplitFrameMenu(c);
     }
     UnlistChildren(c);
+    // Setting the bar and asking the children for their titles run window procedures, which
+    // may destroy the client and its record.
+    const WindowRef clientWindow(c.client);
     if (bar != 0 && c.frame != 0) {
-        const WindowRef clientWindow(c.client);
         SetMenu(c.frame, bar);
         if (!clientWindow) {
             return previous;
@@ -228,7 +230,7 @@ LRESULT SetMenus(Client& c, WPARAM refresh, LPARAM lParam)
         c.windowMenu = popup;
     }
     ListChildren(c);
-    if (joined && bar != 0) {
+    if (joined && bar != 0 && clientWindow) {
         JoinFrame(c);
     }
     return previous;
@@ -405,6 +407,9 @@ void Activate(Client& c, HWND child)
         }
         if (frameActive && childWindow && !IsIconic(child)) {
             SetFocus(child);
+            if ((again = Find(client)) == nullptr) {
+                return;
+            }
         }
     }
     if (again->titles.count(old) != 0) {
@@ -644,17 +649,23 @@ void ListChildren(Client& c)
     }
     AppendMenu(c.windowMenu, MF_SEPARATOR, 0, nullptr);
     c.separator = true;
-    const size_t listed = std::min(c.children.size(), static_cast<size_t>(kListedChildren));
+    // Asking a child for its title runs its procedure, which may destroy children or the client.
+    const WindowRef clientWindow(c.client);
+    const std::vector<HWND> children = c.children;
+    const size_t listed = std::min(children.size(), static_cast<size_t>(kListedChildren));
     for (size_t i = 0; i < listed; ++i) {
         char title[200] = "";
-        GetWindowText(c.children[i], title, sizeof title);
+        GetWindowText(children[i], title, sizeof title);
+        if (!clientWindow) {
+            return;
+        }
         char entry[220];
         std::snprintf(entry, sizeof entry, "&%u %s", static_cast<unsigned>(i + 1), title);
-        UINT flags = MF_STRING | (c.children[i] == c.active ? MF_CHECKED : MF_UNCHECKED);
+        UINT flags = MF_STRING | (children[i] == c.active ? MF_CHECKED : MF_UNCHECKED);
         AppendMenu(c.windowMenu, flags, static_cast<UINT>(c.firstId + i), entry);
+        c.listed = static_cast<int>(i + 1);
     }
-    c.listed = static_cast<int>(listed);
-    if (c.children.size() > listed) {
+    if (children.size() > listed) {
         AppendMenu(c.windowMenu, MF_STRING, static_cast<UINT>(c.firstId + kListedChildren), "&More Windows...");
         ++c.listed;  // its id follows the ninth child's
     }

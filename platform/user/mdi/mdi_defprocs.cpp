@@ -162,6 +162,9 @@ LRESULT DefMDIChildProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         LRESULT r = DefWindowProc(hwnd, message, wParam, lParam);
         if ((c = mdi::ClientOfChild(hwnd)) != nullptr) {
             mdi::ListChildren(*c);
+            if ((c = mdi::ClientOfChild(hwnd)) == nullptr) {
+                return r;  // asking the children for their titles let the client go
+            }
             if (c->maximized == hwnd) {
                 mdi::ShowJoinedTitle(*c);
             }
