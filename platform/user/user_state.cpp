@@ -1,6 +1,7 @@
 #include "platform/user/user_state.h"
 
 #include "platform/user/messages/taskswitch.h"
+#include "platform/user/windows/state.h"
 
 namespace emu {
 
@@ -11,6 +12,9 @@ void LayerStateDeleter<user::UserState>::operator()(user::UserState* state) cons
 }
 
 namespace user {
+
+UserState::UserState() = default;
+UserState::~UserState() = default;
 
 LayerStatePtr<UserState> MakeState(Machine&)
 {

@@ -10,6 +10,7 @@
 #include "platform/user/dialogs/dialog.h"
 #include "platform/user/menus/menubar.h"
 #include "platform/user/messages/input.h"
+#include "platform/user/user_state.h"
 #include "platform/user/windows/arrange.h"
 #include "platform/user/windows/scratch.h"
 #include "platform/user/windows/window.h"
@@ -29,8 +30,6 @@ struct TaskListRun {
     int16_t choice = IDCANCEL;
     WindowRef chosen;  // the window Switch To or End Task acts on, once the dialog has gone
 };
-
-bool g_open = false;
 
 res::DialogTemplate TaskListTemplate()
 {
@@ -242,7 +241,7 @@ std::vector<HWND> TaskListWindows()
 
 void RunTaskList()
 {
-    if (g_open) {
+    if (User().taskListOpen) {
         return;  // one Task List at a time: the open one has the activation already
     }
     if (menubar::Tracking().active) {
@@ -267,8 +266,8 @@ void RunTaskList()
                static_cast<int16_t>(width), static_cast<int16_t>(height), FALSE);
     {
         struct Open {
-            Open() { g_open = true; }
-            ~Open() { g_open = false; }
+            Open() { User().taskListOpen = true; }
+            ~Open() { User().taskListOpen = false; }
         } open;
         RunModalDialog(dialog, 0);
     }

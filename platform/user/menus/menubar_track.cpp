@@ -8,6 +8,7 @@
 #include "platform/user/menus/menubar_paint.h"
 #include "platform/user/messages/session_observer.h"
 #include "platform/user/menus/sysmenu.h"
+#include "platform/user/user_state.h"
 #include "platform/user/windows/activation.h"
 #include "platform/user/windows/metrics.h"
 #include "platform/user/windows/nonclient.h"
@@ -49,19 +50,29 @@ struct Loop {
     DWORD sysPressTime = 0;
 };
 
-TrackingState g_tracking;
-Loop* g_loop = nullptr;
+}  // namespace
+
+// The machine's menu loop: what it shows, and the loop itself while one runs.
+struct MenuLoopState {
+    TrackingState tracking;
+    Loop* loop = nullptr;
+};
+
+namespace {
+
+MenuLoopState& Current() { return User().menuLoop.get(); }
 
 void Publish(const Loop& l)
 {
-    g_tracking.active = true;
-    g_tracking.owner = l.owner;
-    g_tracking.bar = l.bar;
-    g_tracking.hot = l.barHot;
-    g_tracking.systemBoxHot = l.sysHot || (!l.levels.empty() && l.levels.front().system && l.barHot < 0);
-    g_tracking.popups.clear();
+    TrackingState& tracking = Current().tracking;
+    tracking.active = true;
+    tracking.owner = l.owner;
+    tracking.bar = l.bar;
+    tracking.hot = l.barHot;
+    tracking.systemBoxHot = l.sysHot || (!l.levels.empty() && l.levels.front().system && l.barHot < 0);
+    tracking.popups.clear();
     for (const Level& v : l.levels) {
-        g_tracking.popups.push_back({v.menu, v.window, v.layout.items});
+        tracking.popups.push_back({v.menu, v.window, v.layout.items});
     }
 }
 
@@ -659,8 +670,8 @@ LRESULT CALLBACK PopupProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
     case WM_PAINT: {
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(hwnd, &ps);
-        if (g_loop != nullptr) {
-            for (const Level& v : g_loop->levels) {
+        if (const Loop* loop = Current().loop) {
+            for (const Level& v : loop->levels) {
                 if (v.window == hwnd) {
                     DrawPopup(v.menu, dc, v.layout, v.hot);
                 }
@@ -683,7 +694,7 @@ LRESULT CALLBACK PopupProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
 
 }  // namespace
 
-const TrackingState& Tracking() { return g_tracking; }
+const TrackingState& Tracking() { return Current().tracking; }
 
 std::optional<gdi::Rect> BarItemOnScreen(HWND hwnd, size_t index)
 {
@@ -706,7 +717,7 @@ std::optional<gdi::Rect> BarItemOnScreen(HWND hwnd, size_t index)
 void Track(HWND hwnd, WPARAM command, LPARAM lParam)
 {
     Window* w = FindNonDesktop(hwnd);
-    if (w == nullptr || g_loop != nullptr) {
+    if (w == nullptr || Current().loop != nullptr) {
         return;
     }
     Loop l;
@@ -728,14 +739,14 @@ void Track(HWND hwnd, WPARAM command, LPARAM lParam)
         return;
     }
 
-    g_loop = &l;
+    Current().loop = &l;
     struct EndLoop {
         Loop& l;
         ~EndLoop()
         {
             CloseLevelsFrom(l, 0);
-            g_loop = nullptr;
-            g_tracking = TrackingState{};
+            Current().loop = nullptr;
+            Current().tracking = TrackingState{};
         }
     } end{l};
 
@@ -828,8 +839,8 @@ void Track(HWND hwnd, WPARAM command, LPARAM lParam)
         observer->MenuLoopEnded(choice);
     }
     CloseLevelsFrom(l, 0);
-    g_tracking = TrackingState{};
-    g_loop = nullptr;
+    Current().tracking = TrackingState{};
+    Current().loop = nullptr;
     RepaintFrame(hwnd, l.bar);
     if (quit) {
         PostQuitMessage(static_cast<int16_t>(quitCode));

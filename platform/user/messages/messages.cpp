@@ -8,6 +8,7 @@
 #include "platform/user/messages/taskswitch.h"
 #include "platform/user/messages/input.h"
 #include "platform/user/messages/queue.h"
+#include "platform/user/user_state.h"
 #include "platform/user/windows/paint.h"
 #include "platform/user/windows/state.h"
 #include "platform/user/windows/window.h"
@@ -41,14 +42,15 @@ std::vector<std::function<void()>>& QueueIdleWatchers()
 void RunQueueIdleWatchers()
 {
     // A watcher that opens a window may come back here through a send; it runs once at a time.
-    static bool running = false;
+    bool& running = User().queueIdleWatchersRunning;
     if (running) {
         return;
     }
     running = true;
     struct Done {
+        bool& running;
         ~Done() { running = false; }
-    } done;
+    } done{running};
     for (size_t i = 0; i < QueueIdleWatchers().size(); ++i) {
         std::function<void()> watcher = QueueIdleWatchers()[i];
         watcher();

@@ -8,6 +8,7 @@
 
 #include "platform/kernel/scheduler.h"
 #include "platform/user/messages/queue.h"
+#include "platform/user/user_state.h"
 #include "platform/user/windows/state.h"
 #include "platform/user/windows/window.h"
 
@@ -24,6 +25,8 @@ struct PendingSend {
     LRESULT result = 0;
 };
 
+}  // namespace
+
 struct Sends {
     // Messages sent to each task and not yet taken up, oldest first.
     std::map<HTASK, std::deque<std::shared_ptr<PendingSend>>> incoming;
@@ -34,11 +37,9 @@ struct Sends {
     std::map<HTASK, int> rawReaders;
 };
 
-Sends& sends()
-{
-    static Sends instance;
-    return instance;
-}
+namespace {
+
+Sends& sends() { return User().sends.get(); }
 
 bool Matches(const MSG& m, HWND filter, UINT first, UINT last)
 {
@@ -217,15 +218,6 @@ void OnTaskEnd(HTASK task, HINSTANCE instance)
     }
     HandOnClassesOf(instance);
 }
-
-[[maybe_unused]] const bool kInstalled = [] {
-    AddBootHooks([] {}, [] {
-        sends().incoming.clear();
-        sends().serving.clear();
-        sends().rawReaders.clear();
-    });
-    return true;
-}();
 
 }  // namespace
 

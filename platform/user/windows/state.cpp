@@ -2,44 +2,20 @@
 // with the right data segment, and the scratch segment that message structures live in.
 #include <algorithm>
 #include <cstring>
-#include <random>
 
 #include "platform/display/framebuffer.h"
 #include "platform/memory/descriptors.h"
 #include "platform/user/windows/metrics.h"
 #include "platform/user/windows/paint.h"
 #include "platform/user/windows/scratch.h"
+#include "platform/user/user_state.h"
 #include "platform/user/windows/state.h"
 #include "platform/user/windows/window.h"
 
 namespace emu::user {
-
-
 namespace {
 
 constexpr WORD kScratchSize = 0xFFF0;
-
-std::unique_ptr<State>& Holder()
-{
-    static std::unique_ptr<State> state;
-    return state;
-}
-
-// The scratch segment carries a cookie in its first bytes; when the machine is booted again the
-// segment is gone (or someone else's), and USER starts afresh with it.
-bool StillBooted(const State& s)
-{
-    const memory::Segment* seg = memory::FindSegment(s.scratch);
-    if (seg == nullptr || seg->kind != memory::SegmentKind::System || seg->size < 16) {
-        return false;
-    }
-    DWORD cookie = 0;
-    std::memcpy(&cookie, seg->bytes, sizeof cookie);
-    return cookie == s.cookie;
-}
-
-// A shut-down machine takes USER's state with it.
-[[maybe_unused]] const bool kHooked = (AddBootHooks([] {}, [] { Holder().reset(); }), true);
 
 void MakeDesktop(State& s)
 {
@@ -70,32 +46,30 @@ void MakeDesktop(State& s)
     s.windows.emplace(w->hwnd, std::move(w));
 }
 
+// The window system starts on its first use: the scratch segment, the desktop window and the
+// system classes.
+State& StartWindowSystem(UserState& user)
+{
+    user.windowSystem = std::make_unique<State>();
+    State& s = *user.windowSystem;
+    s.scratch = memory::AllocateSegment(kScratchSize, memory::SegmentKind::System);
+    MakeDesktop(s);
+    RegisterSystemClasses();
+    return s;
+}
+
 }  // namespace
 
 State& S()
 {
-    auto& holder = Holder();
-    if (holder && StillBooted(*holder)) {
-        return *holder;
-    }
-    // A new machine: device contexts and brushes of the old one died with it.
-    holder = std::make_unique<State>();
-    State& s = *holder;
-    s.scratch = memory::AllocateSegment(kScratchSize, memory::SegmentKind::System);
-    std::random_device rd;
-    s.cookie = (static_cast<DWORD>(rd()) << 1) | 1u;
-    if (memory::Segment* seg = memory::FindSegment(s.scratch)) {
-        std::memcpy(seg->bytes, &s.cookie, sizeof s.cookie);
-    }
-    MakeDesktop(s);
-    RegisterSystemClasses();
-    return *holder;
+    UserState& user = User();
+    return user.windowSystem ? *user.windowSystem : StartWindowSystem(user);
 }
 
 bool WindowSystemStarted()
 {
-    auto& holder = Holder();
-    return holder && StillBooted(*holder);
+    Machine* machine = BootedMachine();
+    return machine != nullptr && machine->user().windowSystem != nullptr;
 }
 
 void ResizeDesktop()

@@ -55,9 +55,9 @@ struct State {
     } lastClick;
     WORD scratch = 0;  // USER's scratch segment
     WORD scratchTop = 16;
-    DWORD cookie = 0;
 };
-// USER's state for the machine booted now; made afresh after each boot.
+// The window system's state on the machine booted now (user_state.h keeps it); the first call on
+// a machine starts the window system.
 State& S();
 // True when the window system has started on the machine booted now (S() would not start it).
 bool WindowSystemStarted();
