@@ -15,9 +15,24 @@ namespace emu::user {
 struct State;
 class SessionObserver;
 // The parts below are defined by the files that keep them.
-struct Sends;                  // messages/taskswitch.cpp
+struct MenuStore;            // menus/menu.cpp
+struct AcceleratorStore;     // menus/accel.cpp
+struct SystemMenus;          // menus/sysmenu.cpp
+struct PaintTextRuns;        // windows/painttext.cpp
+struct StaticIcons;          // controls/static.cpp
+struct ButtonRecords;        // controls/button.cpp
+struct EditRecords;          // controls/edit.cpp
+struct ListBoxRecords;       // controls/listbox.cpp
+struct ScrollBarRecords;     // controls/scrollbar_control.cpp
+struct DialogRecords;        // dialogs/dialog.cpp
+struct ResourceAttachments;  // resources/resource.cpp
+struct IconCache;            // resources/resource_icon.cpp
+struct Sends;                // messages/taskswitch.cpp
+namespace mdi {
+struct Clients;  // mdi/mdi_client.cpp
+}
 namespace menubar {
-struct MenuLoopState;          // menus/menubar_track.cpp
+struct MenuLoopState;  // menus/menubar_track.cpp
 }
 
 // A part of USER's state whose type only the file that keeps it knows: made on its first use on
@@ -56,7 +71,20 @@ struct UserState {
     bool taskListOpen = false;
 
     StatePart<Sends> sends;
+    StatePart<MenuStore> menus;
+    StatePart<AcceleratorStore> accelerators;
+    StatePart<SystemMenus> systemMenus;
     StatePart<menubar::MenuLoopState> menuLoop;
+    StatePart<mdi::Clients> mdiClients;
+    StatePart<DialogRecords> dialogs;
+    StatePart<ButtonRecords> buttons;
+    StatePart<EditRecords> edits;
+    StatePart<ListBoxRecords> listBoxes;
+    StatePart<ScrollBarRecords> scrollBars;
+    StatePart<StaticIcons> staticIcons;
+    StatePart<PaintTextRuns> lastPaintText;
+    StatePart<ResourceAttachments> resources;
+    StatePart<IconCache> icons;
 };
 
 // This layer's state on the machine booted now.

@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "platform/user/dialogs/dialog.h"
+#include "platform/user/user_state.h"
 #include "platform/user/dialogs/dialog_draw.h"
 #include "platform/user/messages/session_observer.h"
 #include "platform/user/windows/window_ref.h"
@@ -25,7 +26,16 @@ struct ButtonState {
     bool spaceDown = false;
 };
 
-std::unordered_map<HWND, ButtonState>& States() { return ControlRecords<ButtonState>(); }
+}  // namespace
+
+// The record of each button (made in WM_NCCREATE, dropped in WM_NCDESTROY).
+struct ButtonRecords {
+    std::unordered_map<HWND, ButtonState> byWindow;
+};
+
+namespace {
+
+std::unordered_map<HWND, ButtonState>& States() { return User().buttons.get().byWindow; }
 
 ButtonState& StateOf(HWND hwnd) { return States()[hwnd]; }
 

@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "platform/user/dialogs/dialog.h"
+#include "platform/user/user_state.h"
 #include "platform/user/dialogs/dialog_draw.h"
 #include "platform/user/messages/session_observer.h"
 #include "platform/user/windows/window.h"
@@ -33,14 +34,24 @@ struct EditState {
     std::array<int, 256> widths{};
 };
 
-std::unordered_map<HWND, EditState>& States() { return ControlRecords<EditState>(); }
+}  // namespace
+
+// The record of each edit control (made in WM_NCCREATE, dropped in WM_NCDESTROY).
+struct EditRecords {
+    std::unordered_map<HWND, EditState> byWindow;
+    std::string noText;  // what TextOf gives for a window that is gone
+};
+
+namespace {
+
+std::unordered_map<HWND, EditState>& States() { return User().edits.get().byWindow; }
 
 // The text lives in the window record; a window that is gone has an empty one.
 std::string& TextOf(HWND hwnd)
 {
-    static std::string none;
     Window* w = Find(hwnd);
     if (w == nullptr) {
+        std::string& none = User().edits.get().noText;
         none.clear();
         return none;
     }

@@ -14,6 +14,7 @@
 #include <unordered_map>
 
 #include "platform/user/dialogs/dialog.h"
+#include "platform/user/user_state.h"
 #include "platform/user/dialogs/dialog_draw.h"
 #include "platform/user/windows/scratch.h"
 
@@ -39,7 +40,16 @@ struct ListBoxState {
     int selectionAtPress = -1;  // what the drag started from, for LBN_SELCHANGE at its end
 };
 
-std::unordered_map<HWND, ListBoxState>& States() { return ControlRecords<ListBoxState>(); }
+}  // namespace
+
+// The record of each list box (made in WM_NCCREATE, dropped in WM_NCDESTROY).
+struct ListBoxRecords {
+    std::unordered_map<HWND, ListBoxState> byWindow;
+};
+
+namespace {
+
+std::unordered_map<HWND, ListBoxState>& States() { return User().listBoxes.get().byWindow; }
 
 ListBoxState* StateOf(HWND hwnd)
 {

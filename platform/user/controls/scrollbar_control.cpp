@@ -7,13 +7,20 @@
 
 #include "platform/user/controls/scrollbar.h"
 #include "platform/user/dialogs/dialog.h"
+#include "platform/user/user_state.h"
 #include "platform/user/windows/metrics.h"
 #include "platform/user/windows/window.h"
 
 namespace emu::user {
+
+// The record of each scroll bar control (made in WM_NCCREATE, dropped in WM_NCDESTROY).
+struct ScrollBarRecords {
+    std::unordered_map<HWND, ScrollBarState> byWindow;
+};
+
 namespace {
 
-std::unordered_map<HWND, ScrollBarState>& States() { return ControlRecords<ScrollBarState>(); }
+std::unordered_map<HWND, ScrollBarState>& States() { return User().scrollBars.get().byWindow; }
 
 // The code a key sends, -1 for keys the bar does not take.
 int CodeOfKey(WPARAM key)

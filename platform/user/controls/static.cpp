@@ -10,18 +10,18 @@
 
 #include "platform/user/dialogs/dialog.h"
 #include "platform/user/dialogs/dialog_draw.h"
+#include "platform/user/user_state.h"
 
 namespace emu::user {
+
+// The icon each SS_ICON static shows.
+struct StaticIcons {
+    std::unordered_map<HWND, HICON> byWindow;
+};
+
 namespace {
 
-std::unordered_map<HWND, HICON>& Icons()
-{
-    static std::unordered_map<HWND, HICON> icons;
-    return icons;
-}
-
-// The icon statics of a machine that shuts down go with it.
-[[maybe_unused]] const bool kForgetOnShutdown = (AddBootHooks([] {}, [] { Icons().clear(); }), true);
+std::unordered_map<HWND, HICON>& Icons() { return User().staticIcons.get().byWindow; }
 
 UINT TypeOf(HWND hwnd) { return static_cast<UINT>(WindowStyleOf(hwnd) & 0x0F); }
 

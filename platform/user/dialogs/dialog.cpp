@@ -15,6 +15,7 @@
 #include "platform/user/controls/listbox.h"
 #include "platform/user/controls/scrollbar.h"
 #include "platform/user/controls/static.h"
+#include "platform/user/user_state.h"
 #include "platform/user/windows/window.h"
 #include "platform/user/windows/window_ref.h"
 
@@ -23,16 +24,14 @@ namespace emu::user {
 // The template of a module by name (compared without regard to case) or number.
 const res::DialogTemplate* FindDialogTemplate(HINSTANCE instance, LPCSTR name);
 
+// The dialog manager's records, by dialog window.
+struct DialogRecords {
+    std::unordered_map<HWND, DialogRecord> byWindow;
+};
+
 namespace {
 
-std::unordered_map<HWND, DialogRecord>& Dialogs()
-{
-    static std::unordered_map<HWND, DialogRecord> dialogs;
-    return dialogs;
-}
-
-// The dialogs of a machine that shuts down go with it.
-[[maybe_unused]] const bool kForgetOnShutdown = (AddBootHooks([] {}, [] { Dialogs().clear(); }), true);
+std::unordered_map<HWND, DialogRecord>& Dialogs() { return User().dialogs.get().byWindow; }
 
 BOOL CallDialogProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -159,7 +158,7 @@ DialogRecord* FindDialog(HWND dialog)
         return nullptr;
     }
     if (!IsWindow(dialog)) {
-        Dialogs().erase(it);  // a dialog of a machine that is gone
+        Dialogs().erase(it);  // its handle may come back as another window's
         return nullptr;
     }
     return &it->second;

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <string>
-#include <unordered_map>
 
 #include "platform/user/inspect.h"
 #include "platform/user/resources/resource_set.h"
@@ -55,16 +54,6 @@ DWORD WindowStyleOf(HWND hwnd);
 // Tells a control's parent of an event: WM_COMMAND with the control's id, and the control and
 // the notification code in lParam. Nothing when the control has no parent.
 void NotifyParent(HWND control, WORD code);
-// The record a control class keeps for each of its windows (made in WM_NCCREATE, dropped in
-// WM_NCDESTROY); the records of a machine that shuts down go with it.
-template <class Record>
-std::unordered_map<HWND, Record>& ControlRecords()
-{
-    static std::unordered_map<HWND, Record> records;
-    [[maybe_unused]] static const bool forgetOnShutdown = (AddBootHooks([] {}, [] { records.clear(); }), true);
-    return records;
-}
-
 // Repaints a control in turn with the rest of the screen, after its parent, whose background
 // would otherwise wipe a control painted ahead of it.
 void RedrawControl(HWND control);

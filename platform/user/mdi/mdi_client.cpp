@@ -3,31 +3,22 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/kernel/system.h"
 #include "platform/user/mdi/mdi.h"
+#include "platform/user/user_state.h"
 #include "platform/user/windows/activation.h"
 #include "platform/user/windows/scratch.h"
 #include "platform/user/windows/window.h"
 #include "platform/user/windows/window_ref.h"
 
 namespace emu::user::mdi {
-namespace {
 
 struct Clients {
-    uint64_t generation = 0;
     std::map<HWND, Client> byWindow;
 };
 
-std::map<HWND, Client>& All()
-{
-    static Clients clients;
-    // Records of a machine that was shut down mean nothing on the next one.
-    if (clients.generation != kernel::BootGeneration()) {
-        clients.byWindow.clear();
-        clients.generation = kernel::BootGeneration();
-    }
-    return clients.byWindow;
-}
+namespace {
+
+std::map<HWND, Client>& All() { return User().mdiClients.get().byWindow; }
 
 bool IsChildOf(const Client& c, HWND hwnd)
 {

@@ -2,11 +2,14 @@
 #include <map>
 
 #include "platform/user/resources/resource.h"
+#include "platform/user/user_state.h"
 
 namespace emu::user {
 namespace {
 
 constexpr WORD kFirstHandle = 0x0A00;
+
+}  // namespace
 
 struct AcceleratorStore {
     std::map<HACCEL, std::vector<res::Accelerator>> tables;  // a copy: the handle outlives its set
@@ -15,16 +18,9 @@ struct AcceleratorStore {
     WORD next = kFirstHandle;
 };
 
-AcceleratorStore& Store() {
-    static AcceleratorStore store;
-    return store;
-}
+namespace {
 
-[[maybe_unused]] const bool kHooked = (AddBootHooks([] {}, [] {
-                                           Store().tables.clear();
-                                           Store().loaded.clear();
-                                       }),
-                                       true);
+AcceleratorStore& Store() { return User().accelerators.get(); }
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "platform/user/menus/menu_store.h"
+#include "platform/user/user_state.h"
 
 namespace emu::user {
 namespace {
@@ -14,19 +15,18 @@ namespace {
 // soon after they are freed, so a stale handle is far more likely to fail than to alias.
 constexpr WORD kFirstHandle = 0x0C00;
 
+}  // namespace
+
+// Menus belong to the machine: a new one starts with none.
 struct MenuStore {
     std::map<HMENU, MenuObject> menus;
     WORD next = kFirstHandle;
     DWORD changes = 0;
 };
 
-MenuStore& Store() {
-    static MenuStore store;
-    return store;
-}
+namespace {
 
-// Menus belong to the machine: a fresh boot starts with none.
-[[maybe_unused]] const bool kHooked = (AddBootHooks([] {}, [] { Store().menus.clear(); }), true);
+MenuStore& Store() { return User().menus.get(); }
 
 }  // namespace
 

@@ -2,25 +2,22 @@
 // for top-level windows and Next for MDI children, as the window's style allows.
 #include <map>
 
-#include "platform/kernel/system.h"
 #include "platform/user/menus/menu.h"
 #include "platform/user/menus/sysmenu.h"
+#include "platform/user/user_state.h"
 #include "platform/user/windows/state.h"
 #include "platform/user/windows/window.h"
 
 namespace emu::user {
+
+// The system menu each window was given, by window.
+struct SystemMenus {
+    std::map<HWND, HMENU> byWindow;
+};
+
 namespace {
 
-std::map<HWND, HMENU>& Menus()
-{
-    static uint64_t generation = 0;
-    static std::map<HWND, HMENU> menus;
-    if (generation != kernel::BootGeneration()) {
-        menus.clear();  // the menus of a machine that is gone
-        generation = kernel::BootGeneration();
-    }
-    return menus;
-}
+std::map<HWND, HMENU>& Menus() { return User().systemMenus.get().byWindow; }
 
 HMENU Build(const Window& w)
 {

@@ -6,20 +6,19 @@
 #include <cstring>
 #include <map>
 
-namespace emu::user {
-namespace {
+#include "platform/user/user_state.h"
 
-struct Attachments {
+namespace emu::user {
+
+// The resources attached to each instance; instances end with the machine, and their resources
+// with them.
+struct ResourceAttachments {
     std::map<HINSTANCE, const res::ResourceSet*> byInstance;
 };
 
-Attachments& Attached() {
-    static Attachments attachments;
-    return attachments;
-}
+namespace {
 
-// Instances end with the machine, and their resources with them.
-[[maybe_unused]] const bool kHooked = (AddBootHooks([] {}, [] { Attached().byInstance.clear(); }), true);
+ResourceAttachments& Attached() { return User().resources.get(); }
 
 bool EqualNoCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {

@@ -3,22 +3,19 @@
 
 #include "platform/gdi/icon.h"
 #include "platform/user/resources/resource.h"
+#include "platform/user/user_state.h"
 
 namespace emu::user {
-namespace {
 
+// Icons are GDI objects of the machine; a new machine makes them afresh.
 struct IconCache {
     // An icon resource loaded again gives the same icon, as a shared resource does.
     std::map<const res::IconGroup*, HICON> icons;
 };
 
-IconCache& Cache() {
-    static IconCache cache;
-    return cache;
-}
+namespace {
 
-// Icons are GDI objects of the machine; a new machine makes them afresh.
-[[maybe_unused]] const bool kHooked = (AddBootHooks([] {}, [] { Cache().icons.clear(); }), true);
+IconCache& Cache() { return User().icons.get(); }
 
 }  // namespace
 

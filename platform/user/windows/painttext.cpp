@@ -2,21 +2,18 @@
 
 #include <map>
 
-#include "platform/kernel/system.h"
+#include "platform/user/user_state.h"
 
 namespace emu::user {
+
+// The text each window's last paint drew.
+struct PaintTextRuns {
+    std::map<HWND, std::vector<gdi::TextRun>> byWindow;
+};
+
 namespace {
 
-std::map<HWND, std::vector<gdi::TextRun>>& Last()
-{
-    static uint64_t generation = 0;
-    static std::map<HWND, std::vector<gdi::TextRun>> last;
-    if (generation != kernel::BootGeneration()) {
-        last.clear();
-        generation = kernel::BootGeneration();
-    }
-    return last;
-}
+std::map<HWND, std::vector<gdi::TextRun>>& Last() { return User().lastPaintText.get().byWindow; }
 
 }  // namespace
 
