@@ -19,7 +19,8 @@ bool Open(bool activate = true);
 // Opens the walker at the first moment a task's queue is idle (after the program's start-up has
 // made its windows), without activating it. For the start-up's --heapwalker.
 void OpenWhenIdle();
-// The desktop key that opens the walker (F11), for programs started by the platform's start-up.
+// The desktop key that opens the walker (F11) on the machine booted now, for programs started by
+// the platform's start-up.
 void InstallDesktopKey();
 inline constexpr WORD kDesktopKey = 0x7A;  // VK_F11
 

@@ -67,16 +67,12 @@ void Watch()
     }
 }
 
-void EnsureWatching()
-{
-    [[maybe_unused]] static const bool watching = (user::AddQueueIdleWatcher(Watch), true);
-}
-
 }  // namespace
+
+void detail::WatchQueues() { user::AddQueueIdleWatcher(Watch); }
 
 bool Open(bool activate)
 {
-    EnsureWatching();
     WalkerState& s = Walker();
     if (Alive(s.global)) {
         // While the walker's own dialog or message box is up, it keeps the activation.
@@ -91,19 +87,12 @@ bool Open(bool activate)
 
 void OpenWhenIdle()
 {
-    EnsureWatching();
     Walker().openPending = true;
 }
 
 void InstallDesktopKey()
 {
-    [[maybe_unused]] static const bool installed =
-        (user::AddDesktopHotKey(kDesktopKey, false, false, false, [] {
-             if (IsBooted()) {
-                 Open(true);
-             }
-         }),
-         true);
+    user::AddDesktopHotKey(kDesktopKey, false, false, false, [] { Open(true); });
 }
 
 bool OpenLocalWalk(WORD selector)

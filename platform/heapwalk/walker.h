@@ -55,6 +55,9 @@ WalkerState& Walker();
 // Adds the section "== heap walker" (DumpText) to the machine's dump while the walker is open;
 // the walker's state does, as it is made.
 void AddDumpSection();
+// Has USER run the walker's watch whenever a task's queue empties; the walker's state does, as
+// it is made.
+void WatchQueues();
 
 HWND CreateGlobalWindow(bool activate);
 // What the local walk shows: the heap now, or the step of its history that a person went back

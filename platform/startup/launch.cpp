@@ -91,13 +91,7 @@ ProgramInstance StartProgramInstance(const std::string& commandTail, EntryPoint 
 
 void InstallNewInstanceKey(EntryPoint entry)
 {
-    static EntryPoint installed = nullptr;
-    if (installed != nullptr) {
-        installed = entry;
-        return;
-    }
-    installed = entry;
-    user::AddDesktopHotKey('N', true, true, false, [] { StartProgramInstance("", installed); });
+    user::AddDesktopHotKey('N', true, true, false, [entry] { StartProgramInstance("", entry); });
 }
 
 int LastInstanceResult() { return g_lastResult; }

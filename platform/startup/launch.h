@@ -27,8 +27,8 @@ int RunProgramInstance(const ProgramInstance& program, EntryPoint entry);
 // Makes another instance and runs it on a thread of its own; it gets the processor when the
 // running tasks wait. Its instance is 0 (and a line goes to standard error) when it cannot be made.
 ProgramInstance StartProgramInstance(const std::string& commandTail, EntryPoint entry);
-// The desktop key that starts another instance, as a person would: Ctrl+Alt+N. Installed once;
-// the key stays across boots.
+// The desktop key that starts another instance, as a person would: Ctrl+Alt+N, on the machine
+// booted now (installed again, the key starts the new entry).
 void InstallNewInstanceKey(EntryPoint entry);
 // WinMain's result of the instance that ended last (kFaultedTaskExitCode for a fault), 0 before
 // any has ended. This is the process's exit code when the last instance is gone.

@@ -12,13 +12,15 @@
 namespace emu::user {
 
 // A key of the desktop itself: taken before any program sees it (its press runs the action, and
-// neither press nor release reaches a window). Registered once; stays across boots.
+// neither press nor release reaches a window). The machine's: a new machine has only the keys
+// registered on it; a key registered again takes the new action.
 void AddDesktopHotKey(WORD vk, bool ctrl, bool alt, bool shift, std::function<void()> action);
 
 // Tools of the desktop that mirror the system's state (the heap walker) look for changes here:
 // a watcher runs whenever a task's queue holds nothing but paints, before WM_PAINT is looked
-// for, so a window it invalidates is repainted before the task waits. Watchers stay registered
-// across boots; they must be cheap and must not wait for messages.
+// for, so a window it invalidates is repainted before the task waits. Watchers are the machine's
+// (a layer registers its own as its state is made); they must be cheap and must not wait for
+// messages.
 void AddQueueIdleWatcher(std::function<void()> watcher);
 
 // Registers a class that every instance finds ("MDIclient", "Button", "Edit", "Static", ...).

@@ -1,5 +1,6 @@
 #include "platform/user/user_state.h"
 
+#include "platform/user/dialogs/msgbox.h"
 #include "platform/user/messages/taskswitch.h"
 #include "platform/user/windows/state.h"
 
@@ -20,6 +21,8 @@ LayerStatePtr<UserState> MakeState(Machine&)
 {
     LayerStatePtr<UserState> state(new UserState);
     InstallTaskSwitching();
+    // Each machine reports its faults with the box from the moment it boots.
+    InstallApplicationErrorBox();
     return state;
 }
 

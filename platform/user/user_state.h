@@ -28,6 +28,7 @@ struct DialogRecords;        // dialogs/dialog.cpp
 struct ResourceAttachments;  // resources/resource.cpp
 struct IconCache;            // resources/resource_icon.cpp
 struct Sends;                // messages/taskswitch.cpp
+struct DesktopHotKeys;       // messages/input.cpp
 namespace mdi {
 struct Clients;  // mdi/mdi_client.cpp
 }
@@ -63,13 +64,15 @@ struct UserState {
     // scratch segment and the system classes come then.
     std::unique_ptr<State> windowSystem;
 
-    // The queue idle watchers run now (messages/messages.cpp).
+    // Told when a task's queue has emptied (messages/messages.cpp), and whether they run now.
+    std::vector<std::function<void()>> queueIdleWatchers;
     bool queueIdleWatchersRunning = false;
     // A recorder of sessions that listens to this machine's input, or null.
     SessionObserver* sessionObserver = nullptr;
     // The Task List is open (dialogs/tasklist.cpp): Ctrl+Esc does not open another.
     bool taskListOpen = false;
 
+    StatePart<DesktopHotKeys> desktopHotKeys;
     StatePart<Sends> sends;
     StatePart<MenuStore> menus;
     StatePart<AcceleratorStore> accelerators;

@@ -1,4 +1,4 @@
-// The system's window classes, registered each time the window system starts (after every boot):
+// The system's window classes, registered each time the window system starts (once a machine):
 // the MDI client and its icon titles, dialogs and their controls, menu popups (with the menu
 // bar's drawing and tracking); and the Task List's key.
 #include "platform/user/dialogs/dialog.h"

@@ -219,9 +219,6 @@ std::string ApplicationErrorText(const std::string& module, WORD selector, DWORD
     return text;
 }
 
-// Each machine reports its faults with the box from the moment it boots.
-[[maybe_unused]] const bool kReporterHooked = (AddBootHooks([] { InstallApplicationErrorBox(); }, [] {}), true);
-
 void InstallApplicationErrorBox()
 {
     SetFaultReporter([](const FaultRecord& fault) {

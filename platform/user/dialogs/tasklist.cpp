@@ -278,12 +278,11 @@ void InstallTaskListKey()
 {
     // Ctrl+Esc asks the active window for the Task List, as the key does on Windows 3.1; the
     // window's default procedure opens it in the window's own task.
-    [[maybe_unused]] static const bool installed = (AddDesktopHotKey(VK_ESCAPE, true, false, false, [] {
-                                                        if (HWND active = GetActiveWindow()) {
-                                                            PostMessage(active, WM_SYSCOMMAND, SC_TASKLIST, 0);
-                                                        }
-                                                    }),
-                                                    true);
+    AddDesktopHotKey(VK_ESCAPE, true, false, false, [] {
+        if (HWND active = GetActiveWindow()) {
+            PostMessage(active, WM_SYSCOMMAND, SC_TASKLIST, 0);
+        }
+    });
 }
 
 }  // namespace emu::user

@@ -6,6 +6,7 @@
 
 #include "platform/user/messages/input.h"
 #include "platform/user/messages/queue.h"
+#include "platform/user/user_state.h"
 #include "platform/user/windows/activation.h"
 #include "platform/user/windows/metrics.h"
 #include "platform/user/windows/state.h"
@@ -165,19 +166,28 @@ struct DesktopHotKey {
     WORD vk = 0;
     bool ctrl = false, alt = false, shift = false;
     std::function<void()> action;
+
+    bool Is(WORD key, bool withCtrl, bool withAlt, bool withShift) const
+    {
+        return vk == key && ctrl == withCtrl && alt == withAlt && shift == withShift;
+    }
 };
 
-std::vector<DesktopHotKey>& DesktopHotKeys()
-{
-    static std::vector<DesktopHotKey> keys;
-    return keys;
-}
+}  // namespace
+
+struct DesktopHotKeys {
+    std::vector<DesktopHotKey> keys;
+};
+
+namespace {
+
+std::vector<DesktopHotKey>& DesktopHotKeyList() { return User().desktopHotKeys.get().keys; }
 
 // True when the event is a desktop key (its press has then run the key's action).
 bool TakeDesktopHotKey(const display::InputEvent& e, bool down)
 {
-    for (const DesktopHotKey& key : DesktopHotKeys()) {
-        if (key.vk == e.vk && key.ctrl == e.ctrl && key.alt == e.alt && key.shift == e.shift) {
+    for (const DesktopHotKey& key : DesktopHotKeyList()) {
+        if (key.Is(e.vk, e.ctrl, e.alt, e.shift)) {
             if (down) {
                 S().altAlone = false;  // Alt with a desktop key is no Alt alone: its release opens no menu
                 std::function<void()> action = key.action;
@@ -245,7 +255,14 @@ POINT CursorPosition() { return S().cursorPos; }
 
 void AddDesktopHotKey(WORD vk, bool ctrl, bool alt, bool shift, std::function<void()> action)
 {
-    DesktopHotKeys().push_back({vk, ctrl, alt, shift, std::move(action)});
+    std::vector<DesktopHotKey>& keys = DesktopHotKeyList();
+    for (DesktopHotKey& key : keys) {
+        if (key.Is(vk, ctrl, alt, shift)) {
+            key.action = std::move(action);
+            return;
+        }
+    }
+    keys.push_back({vk, ctrl, alt, shift, std::move(action)});
 }
 
 void ProcessRawInput(const display::InputEvent& event)

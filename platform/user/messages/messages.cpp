@@ -33,12 +33,6 @@ bool InputEnded() { return S().inputEnded; }
 
 namespace {
 
-std::vector<std::function<void()>>& QueueIdleWatchers()
-{
-    static std::vector<std::function<void()>> watchers;
-    return watchers;
-}
-
 void RunQueueIdleWatchers()
 {
     // A watcher that opens a window may come back here through a send; it runs once at a time.
@@ -51,15 +45,17 @@ void RunQueueIdleWatchers()
         bool& running;
         ~Done() { running = false; }
     } done{running};
-    for (size_t i = 0; i < QueueIdleWatchers().size(); ++i) {
-        std::function<void()> watcher = QueueIdleWatchers()[i];
+    // By index, a copy each: a watcher may register another.
+    const std::vector<std::function<void()>>& watchers = User().queueIdleWatchers;
+    for (size_t i = 0; i < watchers.size(); ++i) {
+        std::function<void()> watcher = watchers[i];
         watcher();
     }
 }
 
 }  // namespace
 
-void AddQueueIdleWatcher(std::function<void()> watcher) { QueueIdleWatchers().push_back(std::move(watcher)); }
+void AddQueueIdleWatcher(std::function<void()> watcher) { User().queueIdleWatchers.push_back(std::move(watcher)); }
 
 bool TakeRawInput(display::InputEvent& event, bool wait)
 {

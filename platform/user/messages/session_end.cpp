@@ -52,8 +52,9 @@ void HostAsksToEndSession()
         s.inputEndCode = 0;
         return;
     }
-    // Later rounds run whenever a task's queue has emptied.
-    [[maybe_unused]] static const bool watching = (AddQueueIdleWatcher(AskTopLevelWindows), true);
+    // Later rounds run whenever a task's queue has emptied (from now on: a machine's session
+    // ends once).
+    AddQueueIdleWatcher(AskTopLevelWindows);
     s.sessionEnding = true;
     AskTopLevelWindows();
 }
