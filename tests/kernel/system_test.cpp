@@ -75,6 +75,34 @@ TEST(ProcessorHolderDeathTest, AThreadWithoutTheProcessorIsStoppedAsItEnters)
 }
 #endif
 
+// What a machine was told (task-end hooks, the debug tap, a fault reporter) goes with it.
+TEST_F(System, HooksGoWithTheMachineTheyWereGivenTo)
+{
+    std::vector<HTASK> ended;
+    std::string tapped;
+    emu::AddTaskEndHook([&](HTASK task, HINSTANCE) { ended.push_back(task); });
+    emu::SetDebugTap([&](const std::string& text) { tapped += text; });
+    const HINSTANCE first = emu::CreateInstance(emu::ModuleDefinition{});
+    ASSERT_NE(first, 0);
+    const HTASK firstTask = emu::CurrentTask();
+    emu::DestroyInstance(first);
+    testing::internal::CaptureStdout();
+    OutputDebugString("seen\r\n");
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(ended, std::vector<HTASK>{firstTask});
+    EXPECT_EQ(tapped, "seen\r\n");
+
+    emu::Boot();
+    const HINSTANCE second = emu::CreateInstance(emu::ModuleDefinition{});
+    ASSERT_NE(second, 0);
+    emu::DestroyInstance(second);
+    testing::internal::CaptureStdout();
+    OutputDebugString("unseen\r\n");
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(ended.size(), 1u);
+    EXPECT_EQ(tapped, "seen\r\n");
+}
+
 TEST_F(System, InjectedFailuresHitTheNthCallOnly)
 {
     const HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_DISCARDABLE, 64);
