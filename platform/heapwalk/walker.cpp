@@ -43,9 +43,6 @@ void BringForward(HWND hwnd)
 // the system waits for input; when nothing changed it only builds the listing text.
 void Watch()
 {
-    if (!IsBooted()) {
-        return;
-    }
     WalkerState& s = Walker();
     if (s.openPending) {
         s.openPending = false;
