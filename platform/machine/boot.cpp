@@ -3,7 +3,6 @@
 #include <thread>
 
 #include "platform/kernel/scheduler.h"
-#include "platform/kernel/system.h"
 #include "platform/machine/machine.h"
 #include "platform/win16.h"
 
@@ -40,7 +39,6 @@ void Boot(const SystemOptions& options)
     machine->SetProcessorHolder(std::this_thread::get_id());
     detail::SetBootedMachine(machine);
     machine->Start();
-    kernel::RunBootHooks();
 }
 
 void Shutdown()
@@ -51,11 +49,9 @@ void Shutdown()
     }
     // Tasks still running on threads of their own are unwound while the system is whole.
     kernel::StopTaskThreads();
-    kernel::RunShutdownHooks();
     machine->Stop();
     delete machine;
     detail::SetBootedMachine(nullptr);
-    kernel::MachineGone();
 }
 
 }  // namespace emu

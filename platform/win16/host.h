@@ -84,11 +84,6 @@ void Boot(const SystemOptions& options = {});
 void Shutdown();
 bool IsBooted();
 
-// For the other parts of the platform (USER, GDI, display): run `onBoot` at the end of every
-// Boot and `onShutdown` at the start of every Shutdown (in reverse order of registration).
-// Register once, for example from a function-local static.
-void AddBootHooks(std::function<void()> onBoot, std::function<void()> onShutdown);
-
 // Module settings, as a module definition file gives them.
 struct ModuleDefinition {
     std::string name = "TEST";
