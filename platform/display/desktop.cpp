@@ -399,6 +399,12 @@ bool DesktopWindow::next(InputEvent& event, bool wait) {
                 event.vk = VirtualKeyFromSdl(e.key.keysym.sym);
                 if (event.vk == 0) break;
                 event.kind = e.type == SDL_KEYDOWN ? InputKind::KeyDown : InputKind::KeyUp;
+                // The modifiers held when this key moved: SDL_GetModState is the state after every
+                // event pumped so far, so a program slow to take its keys would see Ctrl+Alt+N
+                // come as N once Ctrl and Alt are up again.
+                event.shift = (e.key.keysym.mod & KMOD_SHIFT) != 0;
+                event.ctrl = (e.key.keysym.mod & KMOD_CTRL) != 0;
+                event.alt = (e.key.keysym.mod & KMOD_ALT) != 0;
                 return true;
             case SDL_TEXTINPUT: {
                 if (e.text.windowID != mainId) break;

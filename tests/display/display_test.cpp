@@ -190,6 +190,49 @@ TEST(Desktop, OpensWhereADisplayExistsAndFailsCleanlyElsewhere) {
     ShutdownScreen();
 }
 
+// A key comes with the modifiers held when it moved, not with those held when it is taken: by
+// then SDL may have seen Ctrl and Alt go up (an event pushed here leaves SDL's modifier state
+// alone, as a key taken late finds it).
+TEST(Desktop, KeysComeWithTheModifiersHeldWhenTheyMoved) {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    setenv("SDL_RENDER_DRIVER", "software", 0);
+    InitScreen(160, 100);
+    std::string error;
+    auto desktop = DesktopWindow::Open({"test", 1}, error);
+    if (!desktop) {
+        ShutdownScreen();
+        GTEST_SKIP() << "no display: " << error;
+    }
+    InputEvent got;
+    desktop->setIdleTimeout(0);
+    while (desktop->next(got, false)) {}
+    desktop->setIdleTimeout(2000);
+
+    struct Case {
+        Uint16 mod;
+        bool shift, ctrl, alt;
+    };
+    const Case cases[] = {{KMOD_LCTRL | KMOD_LALT, false, true, true},
+                          {KMOD_RSHIFT, true, false, false},
+                          {KMOD_NONE, false, false, false}};
+    for (const Case& c : cases) {
+        SDL_Event key{};
+        key.type = SDL_KEYDOWN;
+        key.key.windowID = desktop->hostWindowId();
+        key.key.keysym.sym = SDLK_n;
+        key.key.keysym.mod = c.mod;
+        SDL_PushEvent(&key);
+        ASSERT_TRUE(desktop->next(got, true));
+        EXPECT_EQ(got.kind, InputKind::KeyDown);
+        EXPECT_EQ(got.vk, 'N');
+        EXPECT_EQ(got.shift, c.shift) << c.mod;
+        EXPECT_EQ(got.ctrl, c.ctrl) << c.mod;
+        EXPECT_EQ(got.alt, c.alt) << c.mod;
+    }
+    desktop.reset();
+    ShutdownScreen();
+}
+
 TEST(Desktop, TheSecondScreenHidesWhenClosedAndComesBackWhenAskedFor) {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_RENDER_DRIVER", "software", 0);
