@@ -14,8 +14,8 @@ void Machine::Start()
 {
     memory_ = memory::MakeState(*this);
     kernel_ = kernel::MakeState(*this);
-    gdi_ = gdi::MakeState(*this);
     display_ = display::MakeState(*this);
+    gdi_ = gdi::MakeState(*this);
     user_ = user::MakeState(*this);
     script_ = script::MakeState(*this);
     heapWalker_ = heapwalk::MakeState(*this);
@@ -26,8 +26,8 @@ void Machine::Stop()
     heapWalker_.reset();
     script_.reset();
     user_.reset();
-    display_.reset();
     gdi_.reset();
+    display_.reset();
     kernel_.reset();
     memory_.reset();
 }

@@ -1,5 +1,5 @@
 // The emulated machine: one object that owns what every layer of the platform keeps (memory,
-// kernel, GDI, display, USER, the script runner, the heap walker). emu::Boot makes it and
+// kernel, display, GDI, USER, the script runner, the heap walker). emu::Boot makes it and
 // emu::Shutdown destroys it, so a new machine is the one way back to a clean state.
 //
 // Each layer defines its own state in its own sources; the machine holds it without seeing
@@ -20,11 +20,11 @@ struct MemoryState;
 namespace kernel {
 struct KernelState;
 }
-namespace gdi {
-struct GdiState;
-}
 namespace display {
 struct DisplayState;
+}
+namespace gdi {
+struct GdiState;
 }
 namespace user {
 struct UserState;
@@ -63,8 +63,8 @@ public:
 
     memory::MemoryState& memory() { return *memory_; }
     kernel::KernelState& kernel() { return *kernel_; }
-    gdi::GdiState& gdi() { return *gdi_; }
     display::DisplayState& display() { return *display_; }
+    gdi::GdiState& gdi() { return *gdi_; }
     user::UserState& user() { return *user_; }
     heapwalk::HeapWalkerState& heapWalker() { return *heapWalker_; }
     script::ScriptState& script() { return *script_; }
@@ -79,8 +79,8 @@ private:
     std::atomic<std::thread::id> processorHolder_;
     LayerStatePtr<memory::MemoryState> memory_;
     LayerStatePtr<kernel::KernelState> kernel_;
-    LayerStatePtr<gdi::GdiState> gdi_;
     LayerStatePtr<display::DisplayState> display_;
+    LayerStatePtr<gdi::GdiState> gdi_;
     LayerStatePtr<user::UserState> user_;
     LayerStatePtr<script::ScriptState> script_;
     LayerStatePtr<heapwalk::HeapWalkerState> heapWalker_;
@@ -93,11 +93,11 @@ LayerStatePtr<MemoryState> MakeState(Machine& machine);
 namespace kernel {
 LayerStatePtr<KernelState> MakeState(Machine& machine);
 }
-namespace gdi {
-LayerStatePtr<GdiState> MakeState(Machine& machine);
-}
 namespace display {
 LayerStatePtr<DisplayState> MakeState(Machine& machine);
+}
+namespace gdi {
+LayerStatePtr<GdiState> MakeState(Machine& machine);
 }
 namespace user {
 LayerStatePtr<UserState> MakeState(Machine& machine);
