@@ -3,10 +3,7 @@
 #include "app/tarvel.h"
 
 // The active heap window's heap, read anew for each call.
-static WORD ActiveHeap(void)
-{
-    return GetWindowWord(hwndActive, 2);
-}
+static WORD ActiveHeap(void) { return GetWindowWord(hwndActive, 2); }
 
 void AllocAction(void)
 {

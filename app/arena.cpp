@@ -83,8 +83,8 @@ void WalkArena(HWND hwnd)
             lpArena->offset = wOffset;
 
             std::snprintf(szText, sizeof(szText), szPrint, static_cast<unsigned>(wHandle),
-                          static_cast<unsigned>(wOffset), static_cast<unsigned>(wBSize),
-                          static_cast<unsigned>(wCount), ArenaStateText(wFlags, wHandle, wOffset));
+                          static_cast<unsigned>(wOffset), static_cast<unsigned>(wBSize), static_cast<unsigned>(wCount),
+                          ArenaStateText(wFlags, wHandle, wOffset));
             TextOut(hdc, 0, static_cast<int16_t>(y++ * yChar), szText, static_cast<int16_t>(std::strlen(szText)));
         }
 

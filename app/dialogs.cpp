@@ -164,10 +164,7 @@ BOOL ReAllocDlgProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam)
     return FALSE;
 }
 
-static void ToggleDlgButton(HWND hDlg, int16_t id)
-{
-    CheckDlgButton(hDlg, id, IsDlgButtonChecked(hDlg, id) ? 0 : 1);
-}
+static void ToggleDlgButton(HWND hDlg, int16_t id) { CheckDlgButton(hDlg, id, IsDlgButtonChecked(hDlg, id) ? 0 : 1); }
 
 BOOL AllocDlgProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam)
 {

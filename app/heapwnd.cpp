@@ -101,15 +101,9 @@ LRESULT MDIChildWndProc(HWND hwndChild, UINT msg, WPARAM wParam, LPARAM lParam)
 }
 
 // The active heap window's arena table, locked; null when there is none.
-FARPTR LockArena(void)
-{
-    return MULTLOCALLOCK(GetWindowWord(hwndActive, 2), GetWindowWord(hwndActive, 0));
-}
+FARPTR LockArena(void) { return MULTLOCALLOCK(GetWindowWord(hwndActive, 2), GetWindowWord(hwndActive, 0)); }
 
-void UnlockArena(void)
-{
-    MULTLOCALUNLOCK(GetWindowWord(hwndActive, 2), GetWindowWord(hwndActive, 0));
-}
+void UnlockArena(void) { MULTLOCALUNLOCK(GetWindowWord(hwndActive, 2), GetWindowWord(hwndActive, 0)); }
 
 // Marks the active heap window's whole client area for repainting.
 void RePaintChild(void)

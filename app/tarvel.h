@@ -61,11 +61,11 @@ typedef struct tagTARVELDATA {
     DWORD na;
     FARPTR hList;
     int16_t yChar;
-    char szFrame[9];   // "MDIframe"
-    char szChild[9];   // "MDIchild"
-    char sz[80];       // the frame window's title
+    char szFrame[9];  // "MDIframe"
+    char szChild[9];  // "MDIchild"
+    char sz[80];      // the frame window's title
     char szChildTitle[80];
-    char szText[80];   // the FarLocal Test's line
+    char szText[80];  // the FarLocal Test's line
     CLIENTCREATESTRUCT ccs;
     MDICREATESTRUCT mcs;
 } __attribute__((packed)) TARVELDATA;
@@ -74,10 +74,7 @@ typedef struct tagTARVELDATA {
 extern const WORD wTarvelData;
 
 // The globals of the instance whose data segment is current.
-inline TARVELDATA* Globals()
-{
-    return FarPtr<TARVELDATA>(MAKELP(GetCurrentDS(), wTarvelData)).operator->();
-}
+inline TARVELDATA* Globals() { return FarPtr<TARVELDATA>(MAKELP(GetCurrentDS(), wTarvelData)).operator->(); }
 
 // Far address of one of the globals in the current data segment (the strings and records that
 // the system reads through a far pointer). Name fields here that have no macro of their own.

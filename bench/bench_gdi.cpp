@@ -10,7 +10,8 @@
 
 namespace {
 
-void BM_TextOutFixedFontLines(benchmark::State& state) {
+void BM_TextOutFixedFontLines(benchmark::State& state)
+{
     emu::Boot();
     emu::display::InitScreen(640, 480);
     emu::gdi::Region visible(emu::gdi::Rect{40, 30, 440, 430});
@@ -29,8 +30,8 @@ void BM_TextOutFixedFontLines(benchmark::State& state) {
         emu::display::Screen().takeDirty();
     }
     state.SetItemsProcessed(state.iterations() * 30);  // items are lines: time per line = 1 / rate
-    state.counters["time_per_line"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * 30, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["time_per_line"] = benchmark::Counter(static_cast<double>(state.iterations()) * 30,
+                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     emu::gdi::DeleteDeviceContext(dc);
     emu::Shutdown();
     emu::display::ShutdownScreen();

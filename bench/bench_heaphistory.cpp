@@ -49,9 +49,9 @@ void Round(WORD sel)
 void Run(benchmark::State& state, WORD heap)
 {
     for (auto _ : state) Round(heap);
-    state.counters["calls"] = benchmark::Counter(static_cast<double>(kBlocks * 2 + kBlocks / 2 + 1),
-                                                 benchmark::Counter::kIsIterationInvariantRate |
-                                                     benchmark::Counter::kInvert);
+    state.counters["calls"] =
+        benchmark::Counter(static_cast<double>(kBlocks * 2 + kBlocks / 2 + 1),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_NoHeapWatched(benchmark::State& state) { Run(state, MakeHeap()); }

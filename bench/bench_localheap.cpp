@@ -108,8 +108,12 @@ void RunHost(const std::vector<Step>& trace)
     std::vector<void*> slots(400, nullptr);
     for (const Step& s : trace) {
         switch (s.op) {
-        case Op::Alloc: slots[s.slot] = std::malloc(s.bytes); break;
-        case Op::ReAlloc: slots[s.slot] = std::realloc(slots[s.slot], s.bytes); break;
+        case Op::Alloc:
+            slots[s.slot] = std::malloc(s.bytes);
+            break;
+        case Op::ReAlloc:
+            slots[s.slot] = std::realloc(slots[s.slot], s.bytes);
+            break;
         case Op::Free:
             std::free(slots[s.slot]);
             slots[s.slot] = nullptr;
@@ -166,7 +170,8 @@ WORD FragmentedHeap()
     SetCurrentDS(sel);
     std::mt19937 rng(7);
     std::vector<HLOCAL> blocks;
-    while (HLOCAL h = LocalAlloc(LMEM_MOVEABLE | LMEM_NOCOMPACT, static_cast<WORD>(16 + rng() % 240))) blocks.push_back(h);
+    while (HLOCAL h = LocalAlloc(LMEM_MOVEABLE | LMEM_NOCOMPACT, static_cast<WORD>(16 + rng() % 240)))
+        blocks.push_back(h);
     for (size_t i = 0; i < blocks.size(); i += 2) LocalFree(blocks[i]);
     return sel;
 }
@@ -273,7 +278,13 @@ void BM_AllocFreeAmongLiveBlocks(benchmark::State& state)
     }
     state.counters["ns_per_pair"] = seconds * 1e9 / kPairs / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_AllocFreeAmongLiveBlocks)->Arg(10)->Arg(100)->Arg(1000)->Arg(8000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AllocFreeAmongLiveBlocks)
+    ->Arg(10)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(8000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // The same with 1000 live blocks against 10, in one iteration.
 void BM_AllocFreeRatio1000To10(benchmark::State& state)

@@ -33,10 +33,7 @@ static_assert(sizeof("               :         :    \r\n") == DUMP_NODELEN);
 
 static const WORD wListDumpVars = DefineInstanceData("LISTDUMP", sizeof(LISTDUMPVARS), &DumpVarsAtStart);
 
-static FarPtr<LISTDUMPVARS> ListDumpVars(void)
-{
-    return FarPtr<LISTDUMPVARS>(MAKELP(GetCurrentDS(), wListDumpVars));
-}
+static FarPtr<LISTDUMPVARS> ListDumpVars(void) { return FarPtr<LISTDUMPVARS>(MAKELP(GetCurrentDS(), wListDumpVars)); }
 
 // Far pointer to column wColumn of the buffer at byte wField of the dump's variables.
 static FARPTR ListDumpPlace(WORD wField, WORD wColumn)

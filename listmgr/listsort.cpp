@@ -13,10 +13,7 @@ typedef struct tagLISTSORTVARS {
 static const LISTSORTVARS SortVarsAtStart = {1};
 static const WORD wListSortVars = DefineInstanceData("LISTSORT", sizeof(LISTSORTVARS), &SortVarsAtStart);
 
-static FarPtr<LISTSORTVARS> ListSortVars(void)
-{
-    return FarPtr<LISTSORTVARS>(MAKELP(GetCurrentDS(), wListSortVars));
-}
+static FarPtr<LISTSORTVARS> ListSortVars(void) { return FarPtr<LISTSORTVARS>(MAKELP(GetCurrentDS(), wListSortVars)); }
 
 DWORD LISTRANDOM(DWORD dwLo, DWORD dwHi)
 {

@@ -10,10 +10,7 @@
 // Payloads above this size do not leave room for the links in a 16-bit block size.
 #define LIST_MAXPAYLOAD 65526
 
-static FarPtr<LISTSTRUC> ListHeader(FARPTR hList)
-{
-    return FarPtr<LISTSTRUC>(hList);
-}
+static FarPtr<LISTSTRUC> ListHeader(FARPTR hList) { return FarPtr<LISTSTRUC>(hList); }
 
 FarPtr<DLIST> LISTNODELINKS(FARPTR hList, FARPTR hNode)
 {
@@ -165,15 +162,9 @@ WORD LISTFREE(FARPTR hList)
     return wResult;
 }
 
-FARPTR LISTGETFIRSTNODE(FARPTR hList)
-{
-    return ListHeader(hList)->HLISTTOP;
-}
+FARPTR LISTGETFIRSTNODE(FARPTR hList) { return ListHeader(hList)->HLISTTOP; }
 
-FARPTR LISTGETLASTNODE(FARPTR hList)
-{
-    return ListHeader(hList)->HLISTEND;
-}
+FARPTR LISTGETLASTNODE(FARPTR hList) { return ListHeader(hList)->HLISTEND; }
 
 FARPTR LISTGETNEXTNODE(FARPTR hList, FARPTR hNode)
 {
@@ -210,15 +201,9 @@ DWORD LISTGETNODECOUNT(FARPTR hList)
     return lpHeader->HLISTTOP == 0 ? 0 : lpHeader->DWLISTCOUNT;
 }
 
-BOOL LISTISNODEFIRST(FARPTR hList, FARPTR hNode)
-{
-    return hNode == ListHeader(hList)->HLISTTOP ? 1 : 0;
-}
+BOOL LISTISNODEFIRST(FARPTR hList, FARPTR hNode) { return hNode == ListHeader(hList)->HLISTTOP ? 1 : 0; }
 
-BOOL LISTISNODELAST(FARPTR hList, FARPTR hNode)
-{
-    return hNode == ListHeader(hList)->HLISTEND ? 1 : 0;
-}
+BOOL LISTISNODELAST(FARPTR hList, FARPTR hNode) { return hNode == ListHeader(hList)->HLISTEND ? 1 : 0; }
 
 BOOL LISTSWAPNODE(FARPTR hList, FARPTR hNodeA, FARPTR hNodeB)
 {

@@ -9,17 +9,14 @@
 // through the data segment that is current when it is called.
 #include "mlocal/mlocal.h"
 
-#define FL_HEAPSIZE 8192     // the directory heap and every data heap start at this size
-#define FL_FIRSTDIR 6144     // first size of the directory: 2048 entries
-#define FL_DIRSTEP 6144      // each growth of the directory adds this many bytes
-#define FL_ENTRYSIZE 3       // sizeof(ARENA): entries lie back to back
+#define FL_HEAPSIZE 8192  // the directory heap and every data heap start at this size
+#define FL_FIRSTDIR 6144  // first size of the directory: 2048 entries
+#define FL_DIRSTEP 6144   // each growth of the directory adds this many bytes
+#define FL_ENTRYSIZE 3    // sizeof(ARENA): entries lie back to back
 
 static const WORD wFarLocalVars = DefineInstanceData("FARLOCAL", sizeof(FARLOCALVARS));
 
-FARPTR FARLOCALVARIABLES(void)
-{
-    return MAKELP(GetCurrentDS(), wFarLocalVars);
-}
+FARPTR FARLOCALVARIABLES(void) { return MAKELP(GetCurrentDS(), wFarLocalVars); }
 
 // Number of whole entries in the directory as FLOFFSET and FLEND describe it, and in *lpFirst
 // the far pointer to the first; none (and a null pointer) while the directory has no locked

@@ -3,8 +3,8 @@
 // Programs and tests include this header and nothing else of the platform.
 #pragma once
 
-#include "platform/win16/types.h"
-#include "platform/win16/kernel.h"
 #include "platform/win16/gdi.h"
-#include "platform/win16/user.h"
 #include "platform/win16/host.h"
+#include "platform/win16/kernel.h"
+#include "platform/win16/types.h"
+#include "platform/win16/user.h"

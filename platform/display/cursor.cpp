@@ -8,32 +8,17 @@ namespace emu::display {
 
 namespace {
 constexpr std::array<std::string_view, 19> kArrowRows = {
-    "X           ",
-    "XX          ",
-    "X.X         ",
-    "X..X        ",
-    "X...X       ",
-    "X....X      ",
-    "X.....X     ",
-    "X......X    ",
-    "X.......X   ",
-    "X........X  ",
-    "X.....XXXXX ",
-    "X..X..X     ",
-    "X.X X..X    ",
-    "XX  X..X    ",
-    "X    X..X   ",
-    "     X..X   ",
-    "      X..X  ",
-    "      X..X  ",
-    "       XX   ",
+    "X           ", "XX          ", "X.X         ", "X..X        ", "X...X       ", "X....X      ", "X.....X     ",
+    "X......X    ", "X.......X   ", "X........X  ", "X.....XXXXX ", "X..X..X     ", "X.X X..X    ", "XX  X..X    ",
+    "X    X..X   ", "     X..X   ", "      X..X  ", "      X..X  ", "       XX   ",
 };
 const CursorImage kArrow{12, 19, 0, 0, kArrowRows.data()};
 }  // namespace
 
 const CursorImage& ArrowCursor() { return kArrow; }
 
-std::vector<uint32_t> ArrowCursorPixels() {
+std::vector<uint32_t> ArrowCursorPixels()
+{
     std::vector<uint32_t> pixels(static_cast<size_t>(kArrow.width * kArrow.height), 0);
     for (int y = 0; y < kArrow.height; ++y)
         for (int x = 0; x < kArrow.width; ++x) {
@@ -48,7 +33,8 @@ void SetCursorPosition(int x, int y) { detail::Host().pointer = {x, y}; }
 bool CursorVisible() { return detail::Host().pointerVisible; }
 void SetCursorVisible(bool visible) { detail::Host().pointerVisible = visible; }
 
-void DrawCursor(Framebuffer& picture, int x, int y) {
+void DrawCursor(Framebuffer& picture, int x, int y)
+{
     const CursorImage& image = ArrowCursor();
     for (int row = 0; row < image.height; ++row) {
         const int py = y - image.hotY + row;

@@ -23,18 +23,21 @@ struct SdlWindow {
     PictureSize picture;
     Viewport viewport;
 
-    ~SdlWindow() {
+    ~SdlWindow()
+    {
         if (texture) SDL_DestroyTexture(texture);
         if (renderer) SDL_DestroyRenderer(renderer);
         if (window) SDL_DestroyWindow(window);
     }
     // Made hidden: the windows show once both are placed.
-    bool open(const std::string& title, int w, int h, int scale, std::string& error) {
+    bool open(const std::string& title, int w, int h, int scale, std::string& error)
+    {
         picture = {w, h};
         window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w * scale, h * scale,
                                   SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
         if (window) renderer = SDL_CreateRenderer(window, -1, 0);
-        if (renderer) texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+        if (renderer)
+            texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
         if (!texture) {
             error = SDL_GetError();
             return false;
@@ -44,7 +47,8 @@ struct SdlWindow {
         return true;
     }
     // The picture's place in the window as the window is now.
-    void fit() {
+    void fit()
+    {
         // What the renderer draws on is the window as the host really made it (without a window
         // manager a full-screen request may leave it as it was).
         PictureSize size;
@@ -53,17 +57,20 @@ struct SdlWindow {
         }
         viewport = FitPicture(size, picture);
     }
-    void place(const gdi::Rect& client) {
+    void place(const gdi::Rect& client)
+    {
         SDL_SetWindowSize(window, client.width(), client.height());
         SDL_SetWindowPosition(window, client.left, client.top);
         fit();
     }
-    void upload(const Framebuffer& from, const gdi::Rect& r) {
+    void upload(const Framebuffer& from, const gdi::Rect& r)
+    {
         const SDL_Rect area{r.left, r.top, r.width(), r.height()};
         SDL_UpdateTexture(texture, &area, from.row(r.top) + r.left, from.width() * 4);
     }
     // The bars, then the picture.
-    void draw() {
+    void draw()
+    {
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
         SDL_RenderClear(renderer);
         const SDL_Rect where{viewport.area.left, viewport.area.top, viewport.area.width(), viewport.area.height()};
@@ -75,13 +82,15 @@ struct SdlWindow {
 // The SDL video subsystem, held for as long as a desktop window lives.
 struct VideoSubsystem {
     bool started = false;
-    ~VideoSubsystem() {
+    ~VideoSubsystem()
+    {
         if (started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 };
 
 // The usable areas of the host's screens, the primary one first.
-std::vector<gdi::Rect> HostScreens() {
+std::vector<gdi::Rect> HostScreens()
+{
     std::vector<gdi::Rect> screens;
     for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
         SDL_Rect r;
@@ -92,7 +101,8 @@ std::vector<gdi::Rect> HostScreens() {
     return screens;
 }
 
-WindowFrame FrameOf(SDL_Window* window) {
+WindowFrame FrameOf(SDL_Window* window)
+{
     WindowFrame frame;
     if (SDL_GetWindowBordersSize(window, &frame.top, &frame.left, &frame.bottom, &frame.right) != 0) return {};
     return frame;
@@ -123,12 +133,14 @@ struct DesktopWindow::Impl {
     gdi::Rect windowed;  // the desktop window's place before it went full screen
     std::atomic<bool> showSecond{false};
 
-    ~Impl() {
+    ~Impl()
+    {
         if (cursor) SDL_DestroyTexture(cursor);
     }
 
     // Both windows where window_layout.h puts them, for this frame size.
-    void place(const WindowFrame& frame) {
+    void place(const WindowFrame& frame)
+    {
         const PictureSize mono = second ? second->picture : PictureSize{};
         const HostWindowPlacement placed = PlaceHostWindows(HostScreens(), main.picture, mono, frame, askedScale);
         main.place(placed.desktop);
@@ -137,7 +149,8 @@ struct DesktopWindow::Impl {
 
     // Shows the windows the first time, then places them again now that the window manager's
     // frame is known. The desktop window ends on top, with the focus.
-    void show() {
+    void show()
+    {
         shown = true;
         place(WindowFrame{});
         if (second && !secondHidden) SDL_ShowWindow(second->window);
@@ -149,7 +162,8 @@ struct DesktopWindow::Impl {
         exposed = true;
     }
 
-    void carryOutRequests() {
+    void carryOutRequests()
+    {
         if (toggleFullScreen.exchange(false)) {
             const bool full = (SDL_GetWindowFlags(main.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
             if (!full) {
@@ -173,7 +187,8 @@ struct DesktopWindow::Impl {
         }
     }
 
-    void wake() {
+    void wake()
+    {
         if (requestEvent == static_cast<Uint32>(-1)) return;
         SDL_Event e{};
         e.type = requestEvent;
@@ -184,7 +199,8 @@ struct DesktopWindow::Impl {
 DesktopWindow::DesktopWindow(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 DesktopWindow::~DesktopWindow() = default;
 
-std::unique_ptr<DesktopWindow> DesktopWindow::Open(const DesktopOptions& options, std::string& error) {
+std::unique_ptr<DesktopWindow> DesktopWindow::Open(const DesktopOptions& options, std::string& error)
+{
     auto impl = std::make_unique<Impl>();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = SDL_GetError();
@@ -216,7 +232,8 @@ std::unique_ptr<DesktopWindow> DesktopWindow::Open(const DesktopOptions& options
 int DesktopWindow::scale() const { return impl_->main.viewport.scale; }
 
 // Where the host's pointer is, in the desktop's pixels (for a drag that left the window).
-static PicturePoint PointerInMain(const SdlWindow& main) {
+static PicturePoint PointerInMain(const SdlWindow& main)
+{
     int gx = 0, gy = 0, wx = 0, wy = 0;
     SDL_GetGlobalMouseState(&gx, &gy);
     SDL_GetWindowPosition(main.window, &wx, &wy);
@@ -224,7 +241,8 @@ static PicturePoint PointerInMain(const SdlWindow& main) {
 }
 
 bool DesktopWindow::openSecondScreen(const std::string& title, int width, int height,
-                                     std::function<bool(Framebuffer&)> refresh, std::string& error) {
+                                     std::function<bool(Framebuffer&)> refresh, std::string& error)
+{
     auto window = std::make_unique<SdlWindow>();
     if (!window->open(title, width, height, 1, error)) return false;
     impl_->second = std::move(window);
@@ -240,34 +258,40 @@ bool DesktopWindow::openSecondScreen(const std::string& title, int width, int he
     return true;
 }
 
-void DesktopWindow::setIcon(const HostIcon& icon) {
-    if (icon.width <= 0 || icon.height <= 0 || icon.pixels.size() != static_cast<size_t>(icon.width * icon.height)) return;
+void DesktopWindow::setIcon(const HostIcon& icon)
+{
+    if (icon.width <= 0 || icon.height <= 0 || icon.pixels.size() != static_cast<size_t>(icon.width * icon.height))
+        return;
     std::vector<uint32_t> pixels = icon.pixels;  // SDL wants a writable buffer
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), icon.width, icon.height, 32, icon.width * 4,
-                                                              SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), icon.width, icon.height, 32,
+                                                              icon.width * 4, SDL_PIXELFORMAT_ARGB8888);
     if (!surface) return;
     SDL_SetWindowIcon(impl_->main.window, surface);
     if (impl_->second) SDL_SetWindowIcon(impl_->second->window, surface);
     SDL_FreeSurface(surface);
 }
 
-void DesktopWindow::requestFullScreenToggle() {
+void DesktopWindow::requestFullScreenToggle()
+{
     impl_->toggleFullScreen = true;
     impl_->wake();
 }
 
-void DesktopWindow::requestSecondScreen() {
+void DesktopWindow::requestSecondScreen()
+{
     impl_->showSecond = true;
     impl_->wake();
 }
 
-bool DesktopWindow::secondScreenShown() const {
+bool DesktopWindow::secondScreenShown() const
+{
     return impl_->second && !impl_->secondHidden && !(SDL_GetWindowFlags(impl_->second->window) & SDL_WINDOW_HIDDEN);
 }
 
 uint32_t DesktopWindow::hostWindowId() const { return SDL_GetWindowID(impl_->main.window); }
 
-void DesktopWindow::present() {
+void DesktopWindow::present()
+{
     Impl& d = *impl_;
     if (!d.shown) d.show();
     Framebuffer& screen = Screen();
@@ -280,8 +304,9 @@ void DesktopWindow::present() {
         if (CursorVisible() && d.cursor) {
             const CursorImage& arrow = ArrowCursor();
             const Viewport& v = d.main.viewport;
-            const SDL_Rect where{v.area.left + (at.x - arrow.hotX) * v.scale, v.area.top + (at.y - arrow.hotY) * v.scale,
-                                 arrow.width * v.scale, arrow.height * v.scale};
+            const SDL_Rect where{v.area.left + (at.x - arrow.hotX) * v.scale,
+                                 v.area.top + (at.y - arrow.hotY) * v.scale, arrow.width * v.scale,
+                                 arrow.height * v.scale};
             const SDL_Rect picture{v.area.left, v.area.top, v.area.width(), v.area.height()};
             SDL_RenderSetClipRect(d.main.renderer, &picture);
             SDL_RenderCopy(d.main.renderer, d.cursor, nullptr, &where);
@@ -305,7 +330,8 @@ void DesktopWindow::present() {
     }
 }
 
-bool DesktopWindow::next(InputEvent& event, bool wait) {
+bool DesktopWindow::next(InputEvent& event, bool wait)
+{
     Impl& d = *impl_;
     if (!d.typedAhead.empty()) {
         event = d.typedAhead.front();
@@ -332,108 +358,107 @@ bool DesktopWindow::next(InputEvent& event, bool wait) {
         event.time = Now();
         const Uint32 mainId = SDL_GetWindowID(d.main.window);
         switch (e.type) {
-            case SDL_QUIT:
-                event.kind = InputKind::Quit;
-                return true;
-            case SDL_WINDOWEVENT:
-                if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
-                    if (e.window.windowID == mainId) {
-                        event.kind = InputKind::Quit;
-                        return true;
-                    }
-                    if (d.second) {
-                        SDL_HideWindow(d.second->window);
-                        d.secondHidden = true;
-                    }
-                } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
-                           e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-                    if (e.window.windowID == mainId) {
-                        d.main.fit();
-                        d.exposed = true;
-                    } else if (d.second) {
-                        d.second->fit();
-                        d.secondPicture->markDirty({0, 0, d.secondPicture->width(), d.secondPicture->height()});
-                    }
+        case SDL_QUIT:
+            event.kind = InputKind::Quit;
+            return true;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+                if (e.window.windowID == mainId) {
+                    event.kind = InputKind::Quit;
+                    return true;
                 }
-                break;
-            case SDL_MOUSEMOTION:
-                if (e.motion.windowID != mainId) {
-                    // A drag that left the desktop (over the monochrome screen, say) still
-                    // belongs to it, as a captured mouse does.
-                    if (!d.buttonHeld) break;
-                    const PicturePoint at = PointerInMain(d.main);
-                    event.x = at.x;
-                    event.y = at.y;
-                } else {
-                    const PicturePoint at = d.main.toPicture(e.motion.x, e.motion.y);
-                    event.x = at.x;
-                    event.y = at.y;
+                if (d.second) {
+                    SDL_HideWindow(d.second->window);
+                    d.secondHidden = true;
                 }
-                event.kind = InputKind::MouseMove;
-                SetCursorPosition(event.x, event.y);
-                return true;
-            case SDL_MOUSEBUTTONDOWN:
-            case SDL_MOUSEBUTTONUP:
-                if (e.button.button != SDL_BUTTON_LEFT && e.button.button != SDL_BUTTON_RIGHT) break;
-                if (e.button.windowID != mainId) {
-                    // A button pressed on the desktop may be released over another window.
-                    if (e.type != SDL_MOUSEBUTTONUP || !d.buttonHeld) break;
-                    const PicturePoint at = PointerInMain(d.main);
-                    event.x = at.x;
-                    event.y = at.y;
-                } else {
-                    const PicturePoint at = d.main.toPicture(e.button.x, e.button.y);
-                    // A press on the bars around the picture is no press on the desktop.
-                    if (!at.inside && (e.type == SDL_MOUSEBUTTONDOWN || !d.buttonHeld)) break;
-                    event.x = at.x;
-                    event.y = at.y;
+            } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                if (e.window.windowID == mainId) {
+                    d.main.fit();
+                    d.exposed = true;
+                } else if (d.second) {
+                    d.second->fit();
+                    d.secondPicture->markDirty({0, 0, d.secondPicture->width(), d.secondPicture->height()});
                 }
-                d.buttonHeld = e.type == SDL_MOUSEBUTTONDOWN;
-                event.kind = e.type == SDL_MOUSEBUTTONDOWN ? InputKind::ButtonDown : InputKind::ButtonUp;
-                event.button = e.button.button == SDL_BUTTON_LEFT ? MouseButton::Left : MouseButton::Right;
-                SetCursorPosition(event.x, event.y);
-                return true;
-            case SDL_KEYDOWN:
-            case SDL_KEYUP:
-                if (e.key.windowID != mainId) break;
-                event.vk = VirtualKeyFromSdl(e.key.keysym.sym);
-                if (event.vk == 0) break;
-                event.kind = e.type == SDL_KEYDOWN ? InputKind::KeyDown : InputKind::KeyUp;
-                // The modifiers held when this key moved: SDL_GetModState is the state after every
-                // event pumped so far, so a program slow to take its keys would see Ctrl+Alt+N
-                // come as N once Ctrl and Alt are up again.
-                event.shift = (e.key.keysym.mod & KMOD_SHIFT) != 0;
-                event.ctrl = (e.key.keysym.mod & KMOD_CTRL) != 0;
-                event.alt = (e.key.keysym.mod & KMOD_ALT) != 0;
-                return true;
-            case SDL_TEXTINPUT: {
-                if (e.text.windowID != mainId) break;
-                // One Char event per typed character: the first now, the others right after it.
-                const char* text = e.text.text;
-                event.kind = InputKind::Char;
-                bool first = true;
-                InputEvent firstEvent = event;
-                while (const uint32_t c = NextUtf8(text)) {
-                    InputEvent typed = event;
-                    typed.character = UnicodeToAnsi(c);
-                    if (typed.character == 0) continue;  // not in the code page
-                    // Plain ASCII comes with its key, and TranslateMessage makes the character
-                    // from that; only what no key of the layout gives (é, ü, ...) comes as text.
-                    if (typed.character >= 0x20 && typed.character < 0x7F) continue;
-                    if (first) {
-                        firstEvent = typed;
-                        first = false;
-                    } else {
-                        d.typedAhead.push_back(typed);
-                    }
-                }
-                if (first) break;
-                event = firstEvent;
-                return true;
             }
-            default:
-                if (e.type == d.requestEvent) d.carryOutRequests();
-                break;
+            break;
+        case SDL_MOUSEMOTION:
+            if (e.motion.windowID != mainId) {
+                // A drag that left the desktop (over the monochrome screen, say) still
+                // belongs to it, as a captured mouse does.
+                if (!d.buttonHeld) break;
+                const PicturePoint at = PointerInMain(d.main);
+                event.x = at.x;
+                event.y = at.y;
+            } else {
+                const PicturePoint at = d.main.toPicture(e.motion.x, e.motion.y);
+                event.x = at.x;
+                event.y = at.y;
+            }
+            event.kind = InputKind::MouseMove;
+            SetCursorPosition(event.x, event.y);
+            return true;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.button != SDL_BUTTON_LEFT && e.button.button != SDL_BUTTON_RIGHT) break;
+            if (e.button.windowID != mainId) {
+                // A button pressed on the desktop may be released over another window.
+                if (e.type != SDL_MOUSEBUTTONUP || !d.buttonHeld) break;
+                const PicturePoint at = PointerInMain(d.main);
+                event.x = at.x;
+                event.y = at.y;
+            } else {
+                const PicturePoint at = d.main.toPicture(e.button.x, e.button.y);
+                // A press on the bars around the picture is no press on the desktop.
+                if (!at.inside && (e.type == SDL_MOUSEBUTTONDOWN || !d.buttonHeld)) break;
+                event.x = at.x;
+                event.y = at.y;
+            }
+            d.buttonHeld = e.type == SDL_MOUSEBUTTONDOWN;
+            event.kind = e.type == SDL_MOUSEBUTTONDOWN ? InputKind::ButtonDown : InputKind::ButtonUp;
+            event.button = e.button.button == SDL_BUTTON_LEFT ? MouseButton::Left : MouseButton::Right;
+            SetCursorPosition(event.x, event.y);
+            return true;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            if (e.key.windowID != mainId) break;
+            event.vk = VirtualKeyFromSdl(e.key.keysym.sym);
+            if (event.vk == 0) break;
+            event.kind = e.type == SDL_KEYDOWN ? InputKind::KeyDown : InputKind::KeyUp;
+            // The modifiers held when this key moved: SDL_GetModState is the state after every
+            // event pumped so far, so a program slow to take its keys would see Ctrl+Alt+N
+            // come as N once Ctrl and Alt are up again.
+            event.shift = (e.key.keysym.mod & KMOD_SHIFT) != 0;
+            event.ctrl = (e.key.keysym.mod & KMOD_CTRL) != 0;
+            event.alt = (e.key.keysym.mod & KMOD_ALT) != 0;
+            return true;
+        case SDL_TEXTINPUT: {
+            if (e.text.windowID != mainId) break;
+            // One Char event per typed character: the first now, the others right after it.
+            const char* text = e.text.text;
+            event.kind = InputKind::Char;
+            bool first = true;
+            InputEvent firstEvent = event;
+            while (const uint32_t c = NextUtf8(text)) {
+                InputEvent typed = event;
+                typed.character = UnicodeToAnsi(c);
+                if (typed.character == 0) continue;  // not in the code page
+                // Plain ASCII comes with its key, and TranslateMessage makes the character
+                // from that; only what no key of the layout gives (é, ü, ...) comes as text.
+                if (typed.character >= 0x20 && typed.character < 0x7F) continue;
+                if (first) {
+                    firstEvent = typed;
+                    first = false;
+                } else {
+                    d.typedAhead.push_back(typed);
+                }
+            }
+            if (first) break;
+            event = firstEvent;
+            return true;
+        }
+        default:
+            if (e.type == d.requestEvent) d.carryOutRequests();
+            break;
         }
         // Events that mean nothing to the platform: keep waiting (or report none when polling
         // and the queue is empty).

@@ -6,8 +6,7 @@
 namespace emu::display {
 
 // Empty: what the display keeps is the host's and outlives machines (host_display.h).
-struct DisplayState {
-};
+struct DisplayState {};
 
 // This layer's state on the machine booted now.
 inline DisplayState& Display() { return TheMachine().display(); }

@@ -5,7 +5,8 @@
 
 namespace emu::display {
 
-bool QueuedInput::next(InputEvent& event, bool /*wait*/) {
+bool QueuedInput::next(InputEvent& event, bool /*wait*/)
+{
     if (events_.empty()) return false;
     event = events_.front();
     events_.pop_front();
@@ -14,13 +15,15 @@ bool QueuedInput::next(InputEvent& event, bool /*wait*/) {
     } else if (event.time > Now()) {
         AdvanceVirtualClock(event.time - Now());
     }
-    if (event.kind == InputKind::MouseMove || event.kind == InputKind::ButtonDown || event.kind == InputKind::ButtonUp) {
+    if (event.kind == InputKind::MouseMove || event.kind == InputKind::ButtonDown ||
+        event.kind == InputKind::ButtonUp) {
         SetCursorPosition(event.x, event.y);
     }
     return true;
 }
 
-void StartHeadless(QueuedInput& input, int width, int height) {
+void StartHeadless(QueuedInput& input, int width, int height)
+{
     InitScreen(width, height);
     UseVirtualClock(true);
     SetInputSource(&input);

@@ -7,7 +7,8 @@ namespace emu::display {
 using detail::Host;
 
 namespace {
-DWORD RealMilliseconds() {
+DWORD RealMilliseconds()
+{
     using namespace std::chrono;
     return static_cast<DWORD>(duration_cast<milliseconds>(steady_clock::now() - Host().started).count());
 }
@@ -20,7 +21,8 @@ DWORD Now() { return Host().virtualClock ? Host().virtualNow : RealMilliseconds(
 
 void AdvanceVirtualClock(DWORD ms) { Host().virtualNow += ms; }
 
-void UseVirtualClock(bool virtualClock) {
+void UseVirtualClock(bool virtualClock)
+{
     detail::HostDisplay& host = Host();
     if (virtualClock && !host.virtualClock) host.virtualNow = RealMilliseconds();
     host.virtualClock = virtualClock;

@@ -17,7 +17,7 @@ struct InputEvent {
     int x = 0;  // screen pixels (mouse events)
     int y = 0;
     MouseButton button = MouseButton::None;
-    WORD vk = 0;        // virtual-key code (key events)
+    WORD vk = 0;         // virtual-key code (key events)
     BYTE character = 0;  // Char events: a character in the platform's code page (typed text)
     bool shift = false;
     bool ctrl = false;

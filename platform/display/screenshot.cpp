@@ -6,7 +6,6 @@
 #include <memory>
 #include <vector>
 
-
 namespace emu::display {
 
 namespace {
@@ -33,13 +32,14 @@ struct WriteJob {
     bool done = false;
 };
 
-void WritePng(png_structp png, png_infop info, FILE* file, WriteJob* job) {
+void WritePng(png_structp png, png_infop info, FILE* file, WriteJob* job)
+{
     if (setjmp(png_jmpbuf(png)) != 0) return;
     png_init_io(png, file);
     const size_t channels = job->alpha ? 4 : 3;
     png_set_IHDR(png, info, static_cast<png_uint_32>(job->width), static_cast<png_uint_32>(job->height), 8,
-                 job->alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+                 job->alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     for (int y = 0; y < job->height; ++y) {
         const uint32_t* pixels = job->pixels + static_cast<size_t>(y) * static_cast<size_t>(job->width);
@@ -64,7 +64,8 @@ struct ReadJob {
     bool done = false;
 };
 
-void ReadPng(png_structp png, png_infop info, FILE* file, ReadJob* job) {
+void ReadPng(png_structp png, png_infop info, FILE* file, ReadJob* job)
+{
     if (setjmp(png_jmpbuf(png)) != 0) return;
     png_init_io(png, file);
     png_set_sig_bytes(png, 8);
@@ -92,7 +93,8 @@ void ReadPng(png_structp png, png_infop info, FILE* file, ReadJob* job) {
 
 namespace {
 
-bool Save(WriteJob job, const std::string& path) {
+bool Save(WriteJob job, const std::string& path)
+{
     // Written beside the target and renamed, so a failed write never leaves half a picture.
     const std::string temporary = path + ".part";
     File file(std::fopen(temporary.c_str(), "wb"));
@@ -113,18 +115,21 @@ bool Save(WriteJob job, const std::string& path) {
 
 }  // namespace
 
-bool SavePng(const Framebuffer& picture, const std::string& path) {
+bool SavePng(const Framebuffer& picture, const std::string& path)
+{
     return Save(WriteJob{picture.pixels().data(), picture.width(), picture.height(), false, {}}, path);
 }
 
-bool SavePngWithAlpha(int width, int height, const std::vector<uint32_t>& pixels, const std::string& path) {
+bool SavePngWithAlpha(int width, int height, const std::vector<uint32_t>& pixels, const std::string& path)
+{
     if (width <= 0 || height <= 0 || pixels.size() != static_cast<size_t>(width) * static_cast<size_t>(height)) {
         return false;
     }
     return Save(WriteJob{pixels.data(), width, height, true, {}}, path);
 }
 
-std::optional<Framebuffer> LoadPng(const std::string& path) {
+std::optional<Framebuffer> LoadPng(const std::string& path)
+{
     File file(std::fopen(path.c_str(), "rb"));
     if (!file) return std::nullopt;
     png_byte signature[8];

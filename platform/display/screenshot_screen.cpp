@@ -4,7 +4,8 @@
 
 namespace emu::display {
 
-bool SaveScreenshot(const std::string& path, bool includeCursor) {
+bool SaveScreenshot(const std::string& path, bool includeCursor)
+{
     if (!includeCursor) return SavePng(Screen(), path);
     Framebuffer copy = Screen();
     DrawCursor(copy, CursorPosition().x, CursorPosition().y);

@@ -21,7 +21,10 @@ Outer OuterSize(PictureSize picture, int scale, const WindowFrame& frame)
     return {picture.width * scale + frame.left + frame.right, picture.height * scale + frame.top + frame.bottom};
 }
 
-bool Fits(Outer outer, const gdi::Rect& screen) { return outer.width <= screen.width() && outer.height <= screen.height(); }
+bool Fits(Outer outer, const gdi::Rect& screen)
+{
+    return outer.width <= screen.width() && outer.height <= screen.height();
+}
 
 // The client rectangle of a window whose outer top-left corner is at x, y.
 gdi::Rect ClientAt(int x, int y, PictureSize picture, int scale, const WindowFrame& frame)
@@ -33,7 +36,10 @@ gdi::Rect ClientAt(int x, int y, PictureSize picture, int scale, const WindowFra
 
 // Where a block of the given size starts when it is centred in the screen (at its top-left
 // corner when it is larger).
-int Centred(int screenStart, int screenLength, int length) { return screenStart + std::max(0, (screenLength - length) / 2); }
+int Centred(int screenStart, int screenLength, int length)
+{
+    return screenStart + std::max(0, (screenLength - length) / 2);
+}
 
 struct Pictures {
     PictureSize desktop;
@@ -101,9 +107,12 @@ HostWindowPlacement PlaceHostWindows(std::span<const gdi::Rect> screens, Picture
     if (mono.width <= 0 || mono.height <= 0) {
         // The desktop alone, centred.
         const Outer d = OuterSize(desktop, first, frame);
-        return {ClientAt(Centred(primary.left, primary.width(), d.width), Centred(primary.top, primary.height(), d.height),
-                         desktop, first, frame),
-                first, {}, 1, false};
+        return {ClientAt(Centred(primary.left, primary.width(), d.width),
+                         Centred(primary.top, primary.height(), d.height), desktop, first, frame),
+                first,
+                {},
+                1,
+                false};
     }
     const int last = askedScale > 0 ? askedScale : 1;
     for (int scale = first; scale >= last; --scale) {
@@ -124,8 +133,8 @@ HostWindowPlacement PlaceHostWindows(std::span<const gdi::Rect> screens, Picture
     HostWindowPlacement placed{{}, first, {}, 1, true};
     placed.desktop = ClientAt(primary.left, primary.top, desktop, first, frame);
     const Outer m = OuterSize(mono, 1, frame);
-    placed.mono = ClientAt(std::max(primary.left, primary.right - m.width), std::max(primary.top, primary.bottom - m.height),
-                           mono, 1, frame);
+    placed.mono = ClientAt(std::max(primary.left, primary.right - m.width),
+                           std::max(primary.top, primary.bottom - m.height), mono, 1, frame);
     return placed;
 }
 

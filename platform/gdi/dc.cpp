@@ -5,7 +5,8 @@
 
 namespace emu::gdi {
 
-HDC CreateDeviceContext(const DCSetup& setup) {
+HDC CreateDeviceContext(const DCSetup& setup)
+{
     DeviceContext dc;
     dc.originX = setup.originX;
     dc.originY = setup.originY;
@@ -16,11 +17,13 @@ HDC CreateDeviceContext(const DCSetup& setup) {
     return AddGdiObject(std::move(dc));
 }
 
-void SetDeviceContextClip(HDC handle, const Region& clip) {
+void SetDeviceContextClip(HDC handle, const Region& clip)
+{
     if (auto* dc = FindGdi<DeviceContext>(handle)) dc->clip = clip;
 }
 
-bool DeleteDeviceContext(HDC handle) {
+bool DeleteDeviceContext(HDC handle)
+{
     if (!FindGdi<DeviceContext>(handle)) return false;
     return RemoveGdiObject(handle);
 }

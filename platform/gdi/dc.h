@@ -11,7 +11,7 @@ namespace emu::gdi {
 struct DCSetup {
     int originX = 0;  // screen position of logical (0, 0)
     int originY = 0;
-    Region clip;      // in screen coordinates
+    Region clip;  // in screen coordinates
 };
 
 // Makes a device context with the default objects selected (system font, white brush, black pen,

@@ -13,10 +13,9 @@
 namespace emu::gdi {
 
 // COLORREF (0x00BBGGRR) to a framebuffer pixel (0x00RRGGBB) and back.
-constexpr uint32_t ToPixel(COLORREF c) {
-    return ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
-}
-constexpr COLORREF ToColorRef(uint32_t pixel) {
+constexpr uint32_t ToPixel(COLORREF c) { return ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu); }
+constexpr COLORREF ToColorRef(uint32_t pixel)
+{
     return ((pixel >> 16) & 0xFFu) | (pixel & 0xFF00u) | ((pixel & 0xFFu) << 16);
 }
 

@@ -9,7 +9,8 @@ using namespace emu::gdi;
 
 HGDIOBJ GetStockObject(int16_t object) { return StockObject(object); }
 
-HGDIOBJ SelectObject(HDC handle, HGDIOBJ object) {
+HGDIOBJ SelectObject(HDC handle, HGDIOBJ object)
+{
     DeviceContext* dc = FindGdi<DeviceContext>(handle);
     GdiObject* selected = FindGdiObject(object);
     if (!dc || !selected) return 0;
@@ -23,7 +24,8 @@ HGDIOBJ SelectObject(HDC handle, HGDIOBJ object) {
     return previous;
 }
 
-BOOL DeleteObject(HGDIOBJ object) {
+BOOL DeleteObject(HGDIOBJ object)
+{
     GdiObject* found = FindGdiObject(object);
     if (!found) return FALSE;
     if (!std::holds_alternative<BrushObject>(*found) && !std::holds_alternative<PenObject>(*found) &&
@@ -38,14 +40,16 @@ BOOL DeleteObject(HGDIOBJ object) {
 
 HBRUSH CreateSolidBrush(COLORREF color) { return AddGdiObject(BrushObject{color & 0x00FFFFFF, false}); }
 
-HPEN CreatePen(int16_t style, int16_t width, COLORREF color) {
+HPEN CreatePen(int16_t style, int16_t width, COLORREF color)
+{
     if (style < 0 || style > 6) return 0;  // PS_SOLID .. PS_INSIDEFRAME
     // Wider pens than this have no use on a 640-pixel screen and would only make lines slow.
     const int16_t penWidth = std::clamp<int16_t>(width, 1, 64);
     return AddGdiObject(PenObject{style, penWidth, color & 0x00FFFFFF});
 }
 
-COLORREF SetBkColor(HDC handle, COLORREF color) {
+COLORREF SetBkColor(HDC handle, COLORREF color)
+{
     DeviceContext* dc = FindGdi<DeviceContext>(handle);
     if (!dc) return 0x80000000;  // the failure value of the colour calls
     const COLORREF previous = dc->bkColor;
@@ -53,12 +57,14 @@ COLORREF SetBkColor(HDC handle, COLORREF color) {
     return previous;
 }
 
-COLORREF GetBkColor(HDC handle) {
+COLORREF GetBkColor(HDC handle)
+{
     const DeviceContext* dc = FindGdi<DeviceContext>(handle);
     return dc ? dc->bkColor : 0;
 }
 
-COLORREF SetTextColor(HDC handle, COLORREF color) {
+COLORREF SetTextColor(HDC handle, COLORREF color)
+{
     DeviceContext* dc = FindGdi<DeviceContext>(handle);
     if (!dc) return 0x80000000;
     const COLORREF previous = dc->textColor;
@@ -66,12 +72,14 @@ COLORREF SetTextColor(HDC handle, COLORREF color) {
     return previous;
 }
 
-COLORREF GetTextColor(HDC handle) {
+COLORREF GetTextColor(HDC handle)
+{
     const DeviceContext* dc = FindGdi<DeviceContext>(handle);
     return dc ? dc->textColor : 0;
 }
 
-int16_t SetBkMode(HDC handle, int16_t mode) {
+int16_t SetBkMode(HDC handle, int16_t mode)
+{
     DeviceContext* dc = FindGdi<DeviceContext>(handle);
     if (!dc || (mode != TRANSPARENT && mode != OPAQUE)) return 0;
     const int16_t previous = dc->bkMode;
@@ -79,7 +87,8 @@ int16_t SetBkMode(HDC handle, int16_t mode) {
     return previous;
 }
 
-int16_t GetBkMode(HDC handle) {
+int16_t GetBkMode(HDC handle)
+{
     const DeviceContext* dc = FindGdi<DeviceContext>(handle);
     return dc ? dc->bkMode : 0;
 }

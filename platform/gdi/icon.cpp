@@ -24,7 +24,8 @@ struct DirEntry {
     size_t offset, size;
 };
 
-std::optional<IconObject> DecodeDib(const Reader& file, const DirEntry& entry) {
+std::optional<IconObject> DecodeDib(const Reader& file, const DirEntry& entry)
+{
     if (!file.has(entry.offset, 40)) return std::nullopt;
     const Reader dib{file.bytes.subspan(entry.offset, std::min(entry.size, file.bytes.size() - entry.offset))};
     if (!dib.has(0, 40) || dib.u32(0) < 40) return std::nullopt;
@@ -64,13 +65,19 @@ std::optional<IconObject> DecodeDib(const Reader& file, const DirEntry& entry) {
             const size_t ux = static_cast<size_t>(x);
             uint32_t pixel = 0;
             switch (bitCount) {
-                case 1: pixel = paletteColour((dib.u8(xorRow + ux / 8) >> (7 - ux % 8)) & 1); break;
-                case 4: pixel = paletteColour((dib.u8(xorRow + ux / 2) >> (ux % 2 ? 0 : 4)) & 0xF); break;
-                case 8: pixel = paletteColour(dib.u8(xorRow + ux)); break;
-                default: {
-                    const size_t o = xorRow + ux * static_cast<size_t>(bitCount / 8);
-                    pixel = (dib.u8(o + 2) << 16) | (dib.u8(o + 1) << 8) | dib.u8(o);
-                }
+            case 1:
+                pixel = paletteColour((dib.u8(xorRow + ux / 8) >> (7 - ux % 8)) & 1);
+                break;
+            case 4:
+                pixel = paletteColour((dib.u8(xorRow + ux / 2) >> (ux % 2 ? 0 : 4)) & 0xF);
+                break;
+            case 8:
+                pixel = paletteColour(dib.u8(xorRow + ux));
+                break;
+            default: {
+                const size_t o = xorRow + ux * static_cast<size_t>(bitCount / 8);
+                pixel = (dib.u8(o + 2) << 16) | (dib.u8(o + 1) << 8) | dib.u8(o);
+            }
             }
             const size_t i = static_cast<size_t>(y * width + x);
             icon.color[i] = pixel;
@@ -81,7 +88,8 @@ std::optional<IconObject> DecodeDib(const Reader& file, const DirEntry& entry) {
 }
 
 // The 32 x 32 image of a .ico file (4-bit colour preferred), decoded.
-std::optional<IconObject> DecodeIcoFile(std::span<const BYTE> bytes) {
+std::optional<IconObject> DecodeIcoFile(std::span<const BYTE> bytes)
+{
     const Reader file{bytes};
     if (!file.has(0, 6) || file.u16(0) != 0 || file.u16(2) != 1) return std::nullopt;
     const size_t count = file.u16(4);
@@ -101,12 +109,14 @@ std::optional<IconObject> DecodeIcoFile(std::span<const BYTE> bytes) {
 
 }  // namespace
 
-HICON CreateIconFromIcoFile(std::span<const BYTE> bytes) {
+HICON CreateIconFromIcoFile(std::span<const BYTE> bytes)
+{
     std::optional<IconObject> icon = DecodeIcoFile(bytes);
     return icon ? AddGdiObject(std::move(*icon)) : 0;
 }
 
-std::vector<uint32_t> IconPixels(std::span<const BYTE> bytes) {
+std::vector<uint32_t> IconPixels(std::span<const BYTE> bytes)
+{
     const std::optional<IconObject> icon = DecodeIcoFile(bytes);
     if (!icon) return {};
     std::vector<uint32_t> pixels(icon->color.size());
@@ -122,7 +132,8 @@ bool IsIcon(HICON icon) { return FindGdi<IconObject>(icon) != nullptr; }
 
 using namespace emu::gdi;
 
-BOOL DrawIcon(HDC handle, int16_t x, int16_t y, HICON iconHandle) {
+BOOL DrawIcon(HDC handle, int16_t x, int16_t y, HICON iconHandle)
+{
     const DeviceContext* dc = FindGdi<DeviceContext>(handle);
     const IconObject* icon = FindGdi<IconObject>(iconHandle);
     if (!dc || !icon) return FALSE;

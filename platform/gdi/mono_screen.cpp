@@ -20,7 +20,8 @@ struct Colours {
     uint32_t bright;
 };
 
-Colours ColoursOf(Phosphor phosphor) {
+Colours ColoursOf(Phosphor phosphor)
+{
     return phosphor == Phosphor::Green ? Colours{0x00B000u, 0x40FF40u} : Colours{0xC08000u, 0xFFC040u};
 }
 
@@ -28,7 +29,8 @@ BYTE At(std::span<const BYTE> cells, size_t i) { return i < cells.size() ? cells
 
 bool Hidden(BYTE attribute) { return (attribute & 0x77) == 0; }
 
-void AppendUtf8(std::string& out, uint32_t c) {
+void AppendUtf8(std::string& out, uint32_t c)
+{
     if (c < 0x80) {
         out.push_back(static_cast<char>(c));
     } else if (c < 0x800) {
@@ -43,14 +45,16 @@ void AppendUtf8(std::string& out, uint32_t c) {
 
 }  // namespace
 
-int MonoScreenWidth() {
+int MonoScreenWidth()
+{
     const FontData& font = FontDataFor(FontFace::OemFixed);
     return kColumns * font.aveCharWidth;
 }
 
 int MonoScreenHeight() { return kRows * FontDataFor(FontFace::OemFixed).height; }
 
-void RenderMonoScreen(std::span<const BYTE> cells, display::Framebuffer& picture, Phosphor phosphor) {
+void RenderMonoScreen(std::span<const BYTE> cells, display::Framebuffer& picture, Phosphor phosphor)
+{
     const FontData& font = FontDataFor(FontFace::OemFixed);
     const Colours colours = ColoursOf(phosphor);
     const int cellWidth = font.aveCharWidth;
@@ -85,7 +89,8 @@ void RenderMonoScreen(std::span<const BYTE> cells, display::Framebuffer& picture
     picture.markDirty({0, 0, MonoScreenWidth(), MonoScreenHeight()});
 }
 
-std::string MonoScreenText(std::span<const BYTE> cells) {
+std::string MonoScreenText(std::span<const BYTE> cells)
+{
     std::string text;
     text.reserve(kRows * (kColumns + 1));
     for (int row = 0; row < kRows; ++row) {
@@ -98,13 +103,15 @@ std::string MonoScreenText(std::span<const BYTE> cells) {
     return text;
 }
 
-bool SaveMonoScreenPng(std::span<const BYTE> cells, const std::string& path, Phosphor phosphor) {
+bool SaveMonoScreenPng(std::span<const BYTE> cells, const std::string& path, Phosphor phosphor)
+{
     display::Framebuffer picture(MonoScreenWidth(), MonoScreenHeight());
     RenderMonoScreen(cells, picture, phosphor);
     return display::SavePng(picture, path);
 }
 
-std::function<bool(display::Framebuffer&)> MonoScreenRefresher(Phosphor phosphor) {
+std::function<bool(display::Framebuffer&)> MonoScreenRefresher(Phosphor phosphor)
+{
     auto last = std::make_shared<std::vector<BYTE>>();
     auto first = std::make_shared<bool>(true);
     return [phosphor, last, first](display::Framebuffer& picture) {

@@ -65,7 +65,8 @@ bool RemoveGdiObject(WORD handle);
 bool IsSelectedAnywhere(WORD handle);
 
 template <class T>
-T* FindGdi(WORD handle) {
+T* FindGdi(WORD handle)
+{
     GdiObject* object = FindGdiObject(handle);
     return object ? std::get_if<T>(object) : nullptr;
 }

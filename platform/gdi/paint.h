@@ -12,7 +12,8 @@ namespace emu::gdi {
 // Calls fn(screenRect) for every piece of the logical rectangle r that the DC may draw in,
 // marking each piece dirty. Returns false when nothing of r is drawable.
 template <class Fn>
-bool ForEachDrawablePiece(const DeviceContext& dc, const Rect& r, Fn&& fn) {
+bool ForEachDrawablePiece(const DeviceContext& dc, const Rect& r, Fn&& fn)
+{
     display::Framebuffer& screen = display::Screen();
     const Rect target = r.offset(dc.originX, dc.originY).intersect({0, 0, screen.width(), screen.height()});
     if (target.empty()) return false;
@@ -32,7 +33,8 @@ void FramePixels(const DeviceContext& dc, const Rect& r, uint32_t pixel, int thi
 // Fills a logical rectangle with one pixel value, or applies fn(pixel) -> pixel to each.
 void FillPixels(const DeviceContext& dc, const Rect& r, uint32_t pixel);
 template <class Fn>
-void TransformPixels(const DeviceContext& dc, const Rect& r, Fn&& fn) {
+void TransformPixels(const DeviceContext& dc, const Rect& r, Fn&& fn)
+{
     display::Framebuffer& screen = display::Screen();
     ForEachDrawablePiece(dc, r, [&](const Rect& piece) {
         for (int y = piece.top; y < piece.bottom; ++y) {

@@ -8,14 +8,17 @@
 
 namespace emu::gdi {
 
-void FillPixels(const DeviceContext& dc, const Rect& r, uint32_t pixel) {
+void FillPixels(const DeviceContext& dc, const Rect& r, uint32_t pixel)
+{
     display::Framebuffer& screen = display::Screen();
     ForEachDrawablePiece(dc, r, [&](const Rect& piece) {
-        for (int y = piece.top; y < piece.bottom; ++y) std::fill(screen.row(y) + piece.left, screen.row(y) + piece.right, pixel);
+        for (int y = piece.top; y < piece.bottom; ++y)
+            std::fill(screen.row(y) + piece.left, screen.row(y) + piece.right, pixel);
     });
 }
 
-void FramePixels(const DeviceContext& dc, const Rect& r, uint32_t pixel, int thickness) {
+void FramePixels(const DeviceContext& dc, const Rect& r, uint32_t pixel, int thickness)
+{
     if (r.empty() || thickness <= 0) return;
     const int t = std::min({thickness, (r.width() + 1) / 2, (r.height() + 1) / 2});
     FillPixels(dc, {r.left, r.top, r.right, r.top + t}, pixel);
@@ -27,18 +30,25 @@ void FramePixels(const DeviceContext& dc, const Rect& r, uint32_t pixel, int thi
 namespace {
 
 // Is the nth pixel of a line drawn in this pen style?
-bool PenDraws(int16_t style, int n) {
+bool PenDraws(int16_t style, int n)
+{
     switch (style) {
-        case PS_DASH: return n % 24 < 18;
-        case PS_DOT: return n % 6 < 3;
-        case 3: return n % 24 < 12 || (n % 24 >= 18 && n % 24 < 21);                  // dash-dot
-        case 4: return n % 24 < 12 || (n % 24 >= 15 && n % 24 < 18) || n % 24 >= 21;  // dash-dot-dot
-        default: return true;
+    case PS_DASH:
+        return n % 24 < 18;
+    case PS_DOT:
+        return n % 6 < 3;
+    case 3:
+        return n % 24 < 12 || (n % 24 >= 18 && n % 24 < 21);  // dash-dot
+    case 4:
+        return n % 24 < 12 || (n % 24 >= 15 && n % 24 < 18) || n % 24 >= 21;  // dash-dot-dot
+    default:
+        return true;
     }
 }
 
 // A line from (x0, y0) up to but not including (x1, y1), in logical coordinates.
-void PaintLine(const DeviceContext& dc, const PenObject& pen, int x0, int y0, int x1, int y1) {
+void PaintLine(const DeviceContext& dc, const PenObject& pen, int x0, int y0, int x1, int y1)
+{
     if (pen.style == PS_NULL) return;
     const uint32_t pixel = ToPixel(pen.color);
     const int dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
@@ -54,18 +64,26 @@ void PaintLine(const DeviceContext& dc, const PenObject& pen, int x0, int y0, in
             FillPixels(dc, {x0 - half, y0 - half, x0 - half + pen.width, y0 - half + pen.width}, pixel);
         }
         const int e2 = 2 * err;
-        if (e2 >= dy) { err += dy; x0 += sx; }
-        if (e2 <= dx) { err += dx; y0 += sy; }
+        if (e2 >= dy) {
+            err += dy;
+            x0 += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y0 += sy;
+        }
     }
 }
 
-const PenObject& PenOf(const DeviceContext& dc) {
+const PenObject& PenOf(const DeviceContext& dc)
+{
     static const PenObject fallback{PS_SOLID, 1, 0};
     const PenObject* pen = FindGdi<PenObject>(dc.pen);
     return pen ? *pen : fallback;
 }
 
-Rect Normalized(int left, int top, int right, int bottom) {
+Rect Normalized(int left, int top, int right, int bottom)
+{
     return {std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)};
 }
 
@@ -74,7 +92,8 @@ Rect Normalized(int left, int top, int right, int bottom) {
 
 using namespace emu::gdi;
 
-DWORD MoveTo(HDC handle, int16_t x, int16_t y) {
+DWORD MoveTo(HDC handle, int16_t x, int16_t y)
+{
     DeviceContext* dc = FindGdi<DeviceContext>(handle);
     if (!dc) return 0;
     const DWORD previous = static_cast<DWORD>(MAKELONG(dc->penX, dc->penY));
@@ -83,7 +102,8 @@ DWORD MoveTo(HDC handle, int16_t x, int16_t y) {
     return previous;
 }
 
-BOOL LineTo(HDC handle, int16_t x, int16_t y) {
+BOOL LineTo(HDC handle, int16_t x, int16_t y)
+{
     DeviceContext* dc = FindGdi<DeviceContext>(handle);
     if (!dc) return FALSE;
     PaintLine(*dc, PenOf(*dc), dc->penX, dc->penY, x, y);
@@ -92,7 +112,8 @@ BOOL LineTo(HDC handle, int16_t x, int16_t y) {
     return TRUE;
 }
 
-BOOL Rectangle(HDC handle, int16_t left, int16_t top, int16_t right, int16_t bottom) {
+BOOL Rectangle(HDC handle, int16_t left, int16_t top, int16_t right, int16_t bottom)
+{
     const DeviceContext* dc = FindGdi<DeviceContext>(handle);
     if (!dc) return FALSE;
     const Rect r = Normalized(left, top, right, bottom);
@@ -117,7 +138,8 @@ BOOL Rectangle(HDC handle, int16_t left, int16_t top, int16_t right, int16_t bot
     return TRUE;
 }
 
-BOOL PatBlt(HDC handle, int16_t x, int16_t y, int16_t width, int16_t height, DWORD rop) {
+BOOL PatBlt(HDC handle, int16_t x, int16_t y, int16_t width, int16_t height, DWORD rop)
+{
     const DeviceContext* dc = FindGdi<DeviceContext>(handle);
     if (!dc) return FALSE;
     const Rect r = Normalized(x, y, x + width, y + height);
@@ -125,30 +147,38 @@ BOOL PatBlt(HDC handle, int16_t x, int16_t y, int16_t width, int16_t height, DWO
     const bool hasBrush = brush && !brush->hollow;
     const uint32_t pattern = hasBrush ? ToPixel(brush->color) : 0;
     switch (rop) {
-        case PATCOPY:
-            if (hasBrush) FillPixels(*dc, r, pattern);
-            return TRUE;
-        case PATINVERT:
-            if (hasBrush) TransformPixels(*dc, r, [&](uint32_t p) { return p ^ pattern; });
-            return TRUE;
-        case DSTINVERT: TransformPixels(*dc, r, [](uint32_t p) { return ~p & 0x00FFFFFFu; }); return TRUE;
-        case BLACKNESS: FillPixels(*dc, r, 0); return TRUE;
-        case WHITENESS: FillPixels(*dc, r, 0x00FFFFFF); return TRUE;
-        default: return FALSE;  // raster operations that need a source are not pattern blits
+    case PATCOPY:
+        if (hasBrush) FillPixels(*dc, r, pattern);
+        return TRUE;
+    case PATINVERT:
+        if (hasBrush) TransformPixels(*dc, r, [&](uint32_t p) { return p ^ pattern; });
+        return TRUE;
+    case DSTINVERT:
+        TransformPixels(*dc, r, [](uint32_t p) { return ~p & 0x00FFFFFFu; });
+        return TRUE;
+    case BLACKNESS:
+        FillPixels(*dc, r, 0);
+        return TRUE;
+    case WHITENESS:
+        FillPixels(*dc, r, 0x00FFFFFF);
+        return TRUE;
+    default:
+        return FALSE;  // raster operations that need a source are not pattern blits
     }
 }
 
-COLORREF SetPixel(HDC handle, int16_t x, int16_t y, COLORREF color) {
+COLORREF SetPixel(HDC handle, int16_t x, int16_t y, COLORREF color)
+{
     const DeviceContext* dc = FindGdi<DeviceContext>(handle);
     if (!dc) return 0xFFFFFFFF;
     const uint32_t pixel = ToPixel(color);
-    const bool drawn = ForEachDrawablePiece(*dc, {x, y, x + 1, y + 1}, [&](const Rect& p) {
-        emu::display::Screen().row(p.top)[p.left] = pixel;
-    });
+    const bool drawn = ForEachDrawablePiece(*dc, {x, y, x + 1, y + 1},
+                                            [&](const Rect& p) { emu::display::Screen().row(p.top)[p.left] = pixel; });
     return drawn ? (color & 0x00FFFFFF) : 0xFFFFFFFF;
 }
 
-COLORREF GetPixel(HDC handle, int16_t x, int16_t y) {
+COLORREF GetPixel(HDC handle, int16_t x, int16_t y)
+{
     const DeviceContext* dc = FindGdi<DeviceContext>(handle);
     if (!dc) return 0xFFFFFFFF;
     const emu::display::Framebuffer& screen = emu::display::Screen();

@@ -3,33 +3,37 @@
 #include <cstring>
 
 #include "platform/gdi/draw.h"
-#include "platform/gdi/textlog.h"
 #include "platform/gdi/font.h"
 #include "platform/gdi/paint.h"
+#include "platform/gdi/textlog.h"
 #include "platform/win16/gdi.h"
 
 namespace emu::gdi {
 
 namespace {
-const FontGlyph& GlyphOf(const FontData& font, unsigned char c) {
+const FontGlyph& GlyphOf(const FontData& font, unsigned char c)
+{
     return font.glyphs[c < font.firstChar ? font.defaultChar : c];
 }
 }  // namespace
 
-const FontData& SelectedFont(HDC handle) {
+const FontData& SelectedFont(HDC handle)
+{
     const DeviceContext* dc = FindGdi<DeviceContext>(handle);
     const FontObject* font = dc ? FindGdi<FontObject>(dc->font) : nullptr;
     return FontDataFor(font ? font->face : FontFace::System);
 }
 
-int TextWidth(const FontData& font, std::string_view text) {
+int TextWidth(const FontData& font, std::string_view text)
+{
     int width = 0;
     for (char c : text) width += GlyphOf(font, static_cast<unsigned char>(c)).advance;
     return width;
 }
 
 int PaintText(const DeviceContext& dc, int x, int y, const FontData& font, const char* text, int length,
-              uint32_t textPixel, bool opaque, uint32_t bkPixel, int underline) {
+              uint32_t textPixel, bool opaque, uint32_t bkPixel, int underline)
+{
     const int width = TextWidth(font, std::string_view(text, static_cast<size_t>(length)));
     const Rect box{x, y, x + width, y + font.height};
     display::Framebuffer& screen = display::Screen();
@@ -69,7 +73,8 @@ int PaintText(const DeviceContext& dc, int x, int y, const FontData& font, const
 
 using namespace emu::gdi;
 
-BOOL TextOut(HDC handle, int16_t x, int16_t y, LPCSTR text, int16_t length) {
+BOOL TextOut(HDC handle, int16_t x, int16_t y, LPCSTR text, int16_t length)
+{
     const DeviceContext* dc = FindGdi<DeviceContext>(handle);
     if (!dc || length < 0 || (length > 0 && !text)) return FALSE;
     const FontData& font = SelectedFont(handle);
@@ -78,14 +83,16 @@ BOOL TextOut(HDC handle, int16_t x, int16_t y, LPCSTR text, int16_t length) {
     return TRUE;
 }
 
-DWORD GetTextExtent(HDC handle, LPCSTR text, int16_t length) {
+DWORD GetTextExtent(HDC handle, LPCSTR text, int16_t length)
+{
     if (!FindGdi<DeviceContext>(handle) || length < 0 || (length > 0 && !text)) return 0;
     const FontData& font = SelectedFont(handle);
     const int width = TextWidth(font, std::string_view(text, static_cast<size_t>(length)));
     return static_cast<DWORD>(MAKELONG(std::min(width, 0xFFFF), font.height));
 }
 
-BOOL GetTextMetrics(HDC handle, LPTEXTMETRIC metrics) {
+BOOL GetTextMetrics(HDC handle, LPTEXTMETRIC metrics)
+{
     if (!FindGdi<DeviceContext>(handle) || !metrics) return FALSE;
     const FontData& font = SelectedFont(handle);
     TEXTMETRIC tm{};

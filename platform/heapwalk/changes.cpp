@@ -36,7 +36,8 @@ std::map<WORD, Object> ObjectsOf(const HeapState& state)
     for (size_t i = 0; i < state.walk.blocks.size(); ++i) {
         const LocalBlockInfo& block = state.walk.blocks[i];
         if (block.handle != 0) {
-            objects[block.handle] = Object{ExtentAt(state.walk, i), block.offset, block.size, block.lockCount, block.discardable, false};
+            objects[block.handle] =
+                Object{ExtentAt(state.walk, i), block.offset, block.size, block.lockCount, block.discardable, false};
         }
     }
     for (WORD handle : state.walk.discardedHandles) {
@@ -168,19 +169,20 @@ std::string ChangeText(const BlockChange& c)
         return FormatText("brought back %04X: %s at %04X", h, Bytes(c.now).c_str(), c.toOffset);
     case ChangeKind::LockCount:
         return FormatText("lock count of %04X from %lu to %lu", h, static_cast<unsigned long>(c.was),
-                      static_cast<unsigned long>(c.now));
+                          static_cast<unsigned long>(c.now));
     case ChangeKind::Discardable:
         return FormatText(c.now ? "made %04X discardable" : "made %04X not discardable", h);
     case ChangeKind::TableAdded:
         return FormatText("handle table added at %04X", c.toOffset);
     case ChangeKind::SegmentSize:
-        return FormatText("segment %s from %lu to %s", c.now > c.was ? "grew" : "shrank", static_cast<unsigned long>(c.was),
-                      Bytes(c.now).c_str());
+        return FormatText("segment %s from %lu to %s", c.now > c.was ? "grew" : "shrank",
+                          static_cast<unsigned long>(c.was), Bytes(c.now).c_str());
     case ChangeKind::HeapEnd:
-        return FormatText("heap end from %04lX to %04lX", static_cast<unsigned long>(c.was), static_cast<unsigned long>(c.now));
+        return FormatText("heap end from %04lX to %04lX", static_cast<unsigned long>(c.was),
+                          static_cast<unsigned long>(c.now));
     case ChangeKind::HeapSetUp:
         return FormatText("empty heap set up over %04lX-%04lX", static_cast<unsigned long>(c.was),
-                      static_cast<unsigned long>(c.now));
+                          static_cast<unsigned long>(c.now));
     case ChangeKind::HeapUnreadable:
         return "the heap can no longer be walked";
     case ChangeKind::SegmentGone:
@@ -215,8 +217,8 @@ std::string ChangeMark(const BlockChange& c)
 bool SameHeap(const HeapState& a, const HeapState& b)
 {
     if (a.present != b.present || a.segmentSize != b.segmentSize || a.walk.valid != b.walk.valid ||
-        a.walk.start != b.walk.start || a.walk.end != b.walk.end || a.walk.discardedHandles != b.walk.discardedHandles ||
-        a.walk.blocks.size() != b.walk.blocks.size()) {
+        a.walk.start != b.walk.start || a.walk.end != b.walk.end ||
+        a.walk.discardedHandles != b.walk.discardedHandles || a.walk.blocks.size() != b.walk.blocks.size()) {
         return false;
     }
     return std::equal(a.walk.blocks.begin(), a.walk.blocks.end(), b.walk.blocks.begin(), SameBlock);

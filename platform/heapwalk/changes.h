@@ -13,20 +13,20 @@ namespace emu::heapwalk {
 using localheap::HeapState;
 
 enum class ChangeKind : uint8_t {
-    Created,        // a handle that was not there (a moveable one may come discarded)
-    Freed,          // a handle that is gone
-    Moved,          // the same handle's block at another place
-    Resized,        // its data size changed
-    Discarded,      // its block went, the handle stays
-    BroughtBack,    // a discarded handle has a block again
-    LockCount,      // its lock count changed
-    Discardable,    // it became discardable, or stopped being so
-    TableAdded,     // a handle table was added to the heap
-    SegmentSize,    // the segment grew or shrank
-    HeapEnd,        // the heap's last byte moved
-    HeapSetUp,      // LocalInit made an empty heap (every handle before it is gone)
-    HeapUnreadable, // the heap can no longer be walked
-    SegmentGone,    // the segment was freed
+    Created,         // a handle that was not there (a moveable one may come discarded)
+    Freed,           // a handle that is gone
+    Moved,           // the same handle's block at another place
+    Resized,         // its data size changed
+    Discarded,       // its block went, the handle stays
+    BroughtBack,     // a discarded handle has a block again
+    LockCount,       // its lock count changed
+    Discardable,     // it became discardable, or stopped being so
+    TableAdded,      // a handle table was added to the heap
+    SegmentSize,     // the segment grew or shrank
+    HeapEnd,         // the heap's last byte moved
+    HeapSetUp,       // LocalInit made an empty heap (every handle before it is gone)
+    HeapUnreadable,  // the heap can no longer be walked
+    SegmentGone,     // the segment was freed
 };
 
 // A place in the segment, [arena, end): a block with its header.
@@ -38,13 +38,13 @@ struct Extent {
 
 struct BlockChange {
     ChangeKind kind = ChangeKind::Created;
-    WORD handle = 0;  // 0 for the heap's own blocks and for the segment's changes
-    Extent from;      // where the block lay before (empty: nowhere)
-    Extent to;        // where it lies after
+    WORD handle = 0;      // 0 for the heap's own blocks and for the segment's changes
+    Extent from;          // where the block lay before (empty: nowhere)
+    Extent to;            // where it lies after
     WORD fromOffset = 0;  // its data offset before and after, as the listing's Offset column shows
     WORD toOffset = 0;
-    DWORD was = 0;    // the size, lock count or flag before (what `kind` is about)
-    DWORD now = 0;    // and after
+    DWORD was = 0;  // the size, lock count or flag before (what `kind` is about)
+    DWORD now = 0;  // and after
 };
 
 // The changes from `before` to `after`, handles in ascending order, then the heap's own.

@@ -113,15 +113,30 @@ int ScrolledTop(WPARAM code, int thumb, int top, int visible, int count)
     const int last = std::max(0, count - visible);
     const int page = std::max(1, visible - 1);
     switch (code) {
-    case SB_LINEUP: top -= 1; break;
-    case SB_LINEDOWN: top += 1; break;
-    case SB_PAGEUP: top -= page; break;
-    case SB_PAGEDOWN: top += page; break;
+    case SB_LINEUP:
+        top -= 1;
+        break;
+    case SB_LINEDOWN:
+        top += 1;
+        break;
+    case SB_PAGEUP:
+        top -= page;
+        break;
+    case SB_PAGEDOWN:
+        top += page;
+        break;
     case SB_THUMBTRACK:
-    case SB_THUMBPOSITION: top = thumb; break;
-    case SB_TOP: top = 0; break;
-    case SB_BOTTOM: top = last; break;
-    default: break;
+    case SB_THUMBPOSITION:
+        top = thumb;
+        break;
+    case SB_TOP:
+        top = 0;
+        break;
+    case SB_BOTTOM:
+        top = last;
+        break;
+    default:
+        break;
     }
     return std::clamp(top, 0, last);
 }
@@ -152,7 +167,8 @@ void ShowCheck(HWND owner, WORD selector)
 {
     const LocalWalkView view = WalkSegment(selector);
     std::string text = LocalTitleLine(view) + "\n" + VerdictLine(view);
-    MessageBox(owner, text.c_str(), "Local Heap Check", MB_OK | (view.check.ok ? MB_ICONINFORMATION : MB_ICONEXCLAMATION));
+    MessageBox(owner, text.c_str(), "Local Heap Check",
+               MB_OK | (view.check.ok ? MB_ICONINFORMATION : MB_ICONEXCLAMATION));
 }
 
 }  // namespace emu::heapwalk::detail

@@ -58,9 +58,10 @@ void Paint(HWND hwnd)
     const int lh = g.text.lineHeight;
     DrawListingLine(dc, kMargin, 0, GlobalHeaderLine() + ", sorted by " + SortOrderText(s.order), false, g.width, lh);
     DrawListingLine(dc, kMargin, lh, GlobalColumnsLine(), false, g.width, lh);
-    for (int i = s.globalTop, line = kHeaderLines; i < static_cast<int>(rows.size()) && line < kHeaderLines + g.visibleRows + 1;
-         ++i, ++line) {
-        DrawListingLine(dc, kMargin, line * lh, FormatGlobalRow(rows[static_cast<size_t>(i)]), i == selected, g.width, lh);
+    for (int i = s.globalTop, line = kHeaderLines;
+         i < static_cast<int>(rows.size()) && line < kHeaderLines + g.visibleRows + 1; ++i, ++line) {
+        DrawListingLine(dc, kMargin, line * lh, FormatGlobalRow(rows[static_cast<size_t>(i)]), i == selected, g.width,
+                        lh);
     }
     EndPaint(hwnd, &ps);
 }
@@ -164,8 +165,8 @@ LRESULT GlobalWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_VSCROLL: {
         WalkerState& s = Walker();
         const int count = static_cast<int>(GlobalRows(s.order).size());
-        s.globalTop = ScrolledTop(wParam, static_cast<int16_t>(LOWORD(lParam)), s.globalTop, MeasureNow(hwnd).visibleRows,
-                                  count);
+        s.globalTop =
+            ScrolledTop(wParam, static_cast<int16_t>(LOWORD(lParam)), s.globalTop, MeasureNow(hwnd).visibleRows, count);
         InvalidateRect(hwnd, nullptr, TRUE);
         return 0;
     }

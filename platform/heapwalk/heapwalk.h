@@ -50,7 +50,7 @@ int SelectedLocalRow();
 // changes) or a step a person went back to. The last SystemOptions::heapHistoryLength steps are
 // kept.
 struct LocalHistoryPosition {
-    bool open = false;  // a local walk is open
+    bool open = false;   // a local walk is open
     uint64_t first = 0;  // the oldest step kept
     uint64_t shown = 0;
     uint64_t last = 0;

@@ -182,8 +182,8 @@ LocalWalkView ViewOfStep(const HeapHistory& history, const HeapStep& step)
         AddWalkRows(view, step.state.walk);
     }
     for (const BlockChange& change : step.changes) {
-        if (!change.from.empty() &&
-            (change.kind == ChangeKind::Moved || change.kind == ChangeKind::Freed || change.kind == ChangeKind::Discarded)) {
+        if (!change.from.empty() && (change.kind == ChangeKind::Moved || change.kind == ChangeKind::Freed ||
+                                     change.kind == ChangeKind::Discarded)) {
             view.formerPlaces.emplace_back(change.from.arena, change.from.end);
         }
         const std::string mark = ChangeMark(change);
@@ -204,7 +204,7 @@ LocalWalkView ViewOfStep(const HeapHistory& history, const HeapStep& step)
     }
     view.stepLines = {
         FormatText("Step %llu of %llu: ", static_cast<unsigned long long>(step.number),
-               static_cast<unsigned long long>(history.last())) +
+                   static_cast<unsigned long long>(history.last())) +
             step.what,
         step.number == 0 ? std::string("Changes: none yet") : "Changes: " + (changes.empty() ? "none" : changes),
     };
@@ -214,7 +214,7 @@ LocalWalkView ViewOfStep(const HeapHistory& history, const HeapStep& step)
 std::string HistoryText(const HeapHistory& history)
 {
     std::string text = FormatText("History: steps %llu to %llu\n", static_cast<unsigned long long>(history.first()),
-                              static_cast<unsigned long long>(history.last()));
+                                  static_cast<unsigned long long>(history.last()));
     for (const HeapStep& step : history.steps()) {
         text += FormatText("Step %llu: ", static_cast<unsigned long long>(step.number)) + step.what + "\n";
         for (const BlockChange& change : step.changes) {

@@ -190,7 +190,7 @@ std::string GlobalHeaderLine()
 {
     const std::vector<GlobalSegmentInfo> segments = GlobalSegments();
     return FormatText("%s, %lu bytes in use", Plural(static_cast<int>(segments.size()), "segment", "segments").c_str(),
-                  static_cast<unsigned long>(GlobalHeapBytesInUse()));
+                      static_cast<unsigned long>(GlobalHeapBytesInUse()));
 }
 
 std::string GlobalColumnsLine() { return "Address Handle   Size Lock Flags  LH Owner    Type"; }
@@ -198,8 +198,8 @@ std::string GlobalColumnsLine() { return "Address Handle   Size Lock Flags  LH O
 std::string FormatGlobalRow(const GlobalRow& row)
 {
     return FormatText("%04X    %04X   %6lu %4u %-6s %-2s %-8s %s", row.selector, row.handle,
-                  static_cast<unsigned long>(row.size), row.lockCount, GlobalFlagsText(row).c_str(),
-                  row.holdsLocalHeap ? "LH" : "", row.owner.c_str(), RoleText(row.role));
+                      static_cast<unsigned long>(row.size), row.lockCount, GlobalFlagsText(row).c_str(),
+                      row.holdsLocalHeap ? "LH" : "", row.owner.c_str(), RoleText(row.role));
 }
 
 std::string LocalFlagsText(const LocalRow& row)
@@ -286,7 +286,7 @@ std::string LocalTitleLine(const LocalWalkView& view)
         return FormatText("Segment %04X: no longer exists", view.selector);
     }
     std::string line = FormatText("Segment %04X: %s of %s, %lu bytes", view.selector, RoleText(view.role),
-                              view.owner.c_str(), static_cast<unsigned long>(view.segmentSize));
+                                  view.owner.c_str(), static_cast<unsigned long>(view.segmentSize));
     if (view.valid) {
         line += FormatText(", heap %04X-%04lX", view.heapStart, static_cast<unsigned long>(view.heapEnd));
     }
@@ -320,10 +320,10 @@ std::vector<std::string> SummaryLines(const LocalWalkView& view)
     return {
         kind("Free", s.free) + "  " + kind("Moveable", s.moveable) + "  " + kind("Fixed", s.fixed),
         FormatText("Largest free block %u bytes; %d discardable, %d discarded, %d locked", s.largestFree, s.discardable,
-               s.discarded, s.locked),
+                   s.discarded, s.locked),
         FormatText("Bookkeeping %lu bytes: heap info, %s (sizes include headers)",
-               static_cast<unsigned long>(s.bookkeeping.bytes),
-               Plural(s.handleTables, "handle table", "handle tables").c_str()),
+                   static_cast<unsigned long>(s.bookkeeping.bytes),
+                   Plural(s.handleTables, "handle table", "handle tables").c_str()),
     };
 }
 
@@ -334,7 +334,7 @@ std::string FormatLocalRow(const LocalRow& row)
     const std::string offset = row.discarded ? "----" : FormatText("%04X", row.offset);
     const std::string handle = row.handle != 0 ? FormatText("%04X", row.handle) : "----";
     return FormatText("%-6s %-6s %5u %4u %s", offset.c_str(), handle.c_str(), row.size, row.lockCount,
-                  LocalFlagsText(row).c_str());
+                      LocalFlagsText(row).c_str());
 }
 
 std::string FormatMarkedLocalRow(const LocalRow& row)

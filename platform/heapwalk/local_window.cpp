@@ -102,8 +102,9 @@ void Paint(HWND hwnd)
         DrawListingLine(dc, kMargin, static_cast<int>(2 + i) * lh, summary[i], false, g.width, lh);
     }
     const std::vector<std::string> stepLines =
-        view.stepLines.empty() ? std::vector<std::string>{"History: no change yet (Left, Right, Home, End step through it)"}
-                               : view.stepLines;
+        view.stepLines.empty()
+            ? std::vector<std::string>{"History: no change yet (Left, Right, Home, End step through it)"}
+            : view.stepLines;
     for (size_t i = 0; i < stepLines.size() && i < kStepLines; ++i) {
         DrawListingLine(dc, kMargin, static_cast<int>(2 + kSummaryLines + i) * lh, stepLines[i], false, g.width, lh);
     }

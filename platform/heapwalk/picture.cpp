@@ -94,8 +94,8 @@ const char* CellKindName(CellKind kind)
 
 const std::vector<CellKind>& AllCellKinds()
 {
-    static const std::vector<CellKind> kinds = {CellKind::Free,        CellKind::Moveable,    CellKind::Discardable,
-                                                CellKind::Fixed,       CellKind::HandleTable, CellKind::HeapInfo,
+    static const std::vector<CellKind> kinds = {CellKind::Free,   CellKind::Moveable,    CellKind::Discardable,
+                                                CellKind::Fixed,  CellKind::HandleTable, CellKind::HeapInfo,
                                                 CellKind::Outside};
     return kinds;
 }

@@ -14,13 +14,13 @@
 namespace emu::heapwalk {
 
 enum class CellKind : uint8_t {
-    Outside,      // not part of the heap: reserved bytes, static data, stack, past the heap
+    Outside,  // not part of the heap: reserved bytes, static data, stack, past the heap
     Free,
     Moveable,
     Discardable,  // moveable and discardable
     Fixed,
     HandleTable,
-    HeapInfo,     // the heap's information block and its end sentinel
+    HeapInfo,  // the heap's information block and its end sentinel
 };
 COLORREF CellColor(CellKind kind);
 const char* CellKindName(CellKind kind);
@@ -29,8 +29,8 @@ const std::vector<CellKind>& AllCellKinds();
 
 struct Cell {
     CellKind kind = CellKind::Outside;
-    bool pinned = false;  // fixed or locked: outlined
-    int row = -1;         // the local walk's row of the block, -1 for none
+    bool pinned = false;       // fixed or locked: outlined
+    int row = -1;              // the local walk's row of the block, -1 for none
     bool touched = false;      // the step shown changed the block that holds it
     bool formerPlace = false;  // a block the step moved, freed or discarded lay here before it
 };

@@ -1,10 +1,10 @@
 // File / Save...: a small dialog asks for the file name, and the window's listing goes to exactly
 // that file. Every failure is told in a message box; nothing else is written.
+#include <sys/stat.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <sys/stat.h>
 
 #include "platform/heapwalk/walker.h"
 #include "platform/user/tools.h"

@@ -16,8 +16,7 @@ WalkerState& Walker() { return HeapWalker().walker; }
 
 void AddDumpSection()
 {
-    script::AddDumpSection(
-        []() -> std::string { return GlobalWindow() != 0 ? "== heap walker\n" + DumpText() : ""; });
+    script::AddDumpSection([]() -> std::string { return GlobalWindow() != 0 ? "== heap walker\n" + DumpText() : ""; });
 }
 
 }  // namespace detail
@@ -82,10 +81,7 @@ bool Open(bool activate)
     return s.global != 0;
 }
 
-void OpenWhenIdle()
-{
-    Walker().openPending = true;
-}
+void OpenWhenIdle() { Walker().openPending = true; }
 
 void InstallDesktopKey()
 {

@@ -33,8 +33,8 @@ struct WalkerState {
     HWND global = 0;
     HWND local = 0;
     SortOrder order = SortOrder::Address;
-    WORD selected = 0;   // the selected segment; the selection follows it when the list re-sorts
-    int globalTop = 0;   // first row shown
+    WORD selected = 0;        // the selected segment; the selection follows it when the list re-sorts
+    int globalTop = 0;        // first row shown
     int globalRevealed = -1;  // the selected row the list was last scrolled to show
     WORD localSelector = 0;
     int localSelected = -1;

@@ -49,7 +49,7 @@ bool Heap::Init(WORD selector, WORD start, WORD end)
     if (!bytes.present()) return false;
     if (start != 0 && start < kReservedBytes) return false;  // would overlap the reserved bytes
     DWORD heapStart = start == 0 ? kReservedBytes : RoundUp4(start);
-    if (end >= bytes.size()) return false;         // the heap must lie inside the segment
+    if (end >= bytes.size()) return false;  // the heap must lie inside the segment
     DWORD heapEnd = (static_cast<DWORD>(end) + 1) & ~DWORD{3};
     DWORD infoBlock = kArenaHeader + kInfoSize;
     if (heapEnd < heapStart + infoBlock + kArenaHeader) return false;
@@ -404,7 +404,8 @@ HLOCAL Heap::reallocMoveable(const Target& target, WORD bytes, WORD flags)
         arena = moved;
     }
     DWORD newData = blockSize(arena) - kMoveableData;
-    if ((flags & LMEM_ZEROINIT) && newData > oldData) bytes_.fill(arena + kMoveableData + oldData, newData - oldData, 0);
+    if ((flags & LMEM_ZEROINIT) && newData > oldData)
+        bytes_.fill(arena + kMoveableData + oldData, newData - oldData, 0);
     return entry;
 }
 
@@ -475,7 +476,8 @@ WORD Heap::flags(HLOCAL handle)
     auto target = resolve(handle);
     if (!target || !target->moveable) return 0;
     BYTE entryFlags = bytes_.byte(handle + kEntryFlags);
-    return static_cast<WORD>((entryFlags & (kEntryDiscardable | kEntryDiscarded)) << 8 | bytes_.byte(handle + kEntryLocks));
+    return static_cast<WORD>((entryFlags & (kEntryDiscardable | kEntryDiscarded)) << 8 |
+                             bytes_.byte(handle + kEntryLocks));
 }
 
 HLOCAL Heap::handleOf(WORD offset)

@@ -70,8 +70,8 @@ std::vector<Block> WalkChain(Heap& heap, std::vector<std::string>& problems)
 struct Findings {
     std::vector<std::string> problems;
     std::vector<Block> blocks;
-    std::set<WORD> tables;                 // handle table data offsets
-    std::map<WORD, WORD> entryOfBlock;     // moveable arena -> entry
+    std::set<WORD> tables;              // handle table data offsets
+    std::map<WORD, WORD> entryOfBlock;  // moveable arena -> entry
     std::vector<WORD> discardedEntries;
 };
 
@@ -98,7 +98,8 @@ Findings Examine(WORD selector)
         if (f.blocks[i].type != kTypeFree) continue;
         freeBlocks.insert(f.blocks[i].arena);
         if (i + 1 < f.blocks.size() && f.blocks[i + 1].type == kTypeFree)
-            f.problems.push_back("free blocks " + Hex(f.blocks[i].arena) + " and " + Hex(f.blocks[i + 1].arena) + " not merged");
+            f.problems.push_back("free blocks " + Hex(f.blocks[i].arena) + " and " + Hex(f.blocks[i + 1].arena) +
+                                 " not merged");
     }
     std::set<WORD> listed;
     WORD before = 0;
@@ -133,11 +134,13 @@ Findings Examine(WORD selector)
             BYTE flags = bytes.byte(entry + kEntryFlags);
             if (flags == kEntryFree) {
                 freeEntries.insert(entry);
-                if (bytes.byte(entry + kEntryLocks) != 0) f.problems.push_back("free entry " + Hex(entry) + " has locks");
+                if (bytes.byte(entry + kEntryLocks) != 0)
+                    f.problems.push_back("free entry " + Hex(entry) + " has locks");
                 continue;
             }
             liveEntries.insert(entry);
-            if (flags & ~(kEntryDiscardable | kEntryDiscarded)) f.problems.push_back("entry " + Hex(entry) + " has bad flags");
+            if (flags & ~(kEntryDiscardable | kEntryDiscarded))
+                f.problems.push_back("entry " + Hex(entry) + " has bad flags");
             WORD data = bytes.word(entry + kEntryAddress);
             if (flags & kEntryDiscarded) {
                 if (data != 0 || bytes.byte(entry + kEntryLocks) != 0)
@@ -173,8 +176,9 @@ Findings Examine(WORD selector)
         if (owner == f.entryOfBlock.end() || owner->second != entry || !liveEntries.count(entry))
             f.problems.push_back("moveable block " + Hex(b.arena) + " has no entry of its own");
     }
-    if (f.entryOfBlock.size() != static_cast<size_t>(std::count_if(f.blocks.begin(), f.blocks.end(),
-                                                                    [](const Block& b) { return b.type == kTypeMoveable; })))
+    if (f.entryOfBlock.size() !=
+        static_cast<size_t>(
+            std::count_if(f.blocks.begin(), f.blocks.end(), [](const Block& b) { return b.type == kTypeMoveable; })))
         f.problems.push_back("two entries name one block");
 
     // The host-side index says what the segment says. One out of step (the bookkeeping was

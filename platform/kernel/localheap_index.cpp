@@ -32,12 +32,13 @@ std::unique_ptr<HeapIndex> HeapIndex::Build(const SegmentBytes& bytes, WORD info
 
     // The arena chain from the information block to the sentinel, as far as it holds together.
     DWORD steps = bytes.size() / 4 + 2;
-    for (WORD a = index->first_; steps-- != 0; ) {
+    for (WORD a = index->first_; steps-- != 0;) {
         index->addBlock(a);
         if (a == index->last_) break;
         WORD after = bytes.word(a + 2);
         if (after <= a || after > index->last_) break;
-        if (a != index->first_ && (bytes.word(a) & kTypeMask) == kTypeFree) index->free_.push_back({a, static_cast<WORD>(after - a)});
+        if (a != index->first_ && (bytes.word(a) & kTypeMask) == kTypeFree)
+            index->free_.push_back({a, static_cast<WORD>(after - a)});
         a = after;
     }
 
@@ -153,8 +154,8 @@ std::vector<std::string> HeapIndex::differencesFrom(const HeapIndex& truth) cons
     }
     if (free_ != truth.free_) found.push_back("host index out of step: free blocks differ");
     if (discardable_ != truth.discardable_)
-        found.push_back("host index out of step: " + std::to_string(discardable_) + " discardable blocks, the segment has " +
-                        std::to_string(truth.discardable_));
+        found.push_back("host index out of step: " + std::to_string(discardable_) +
+                        " discardable blocks, the segment has " + std::to_string(truth.discardable_));
     return found;
 }
 

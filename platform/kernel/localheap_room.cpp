@@ -136,7 +136,10 @@ bool Heap::discardOne()
 }
 
 // The heap may grow only when it ends where its segment ends.
-bool Heap::heapReachesSegmentEnd() const { return (bytes_.size() & ~DWORD{3}) == static_cast<DWORD>(last()) + kArenaHeader; }
+bool Heap::heapReachesSegmentEnd() const
+{
+    return (bytes_.size() & ~DWORD{3}) == static_cast<DWORD>(last()) + kArenaHeader;
+}
 
 // Moves the end sentinel; the bytes between the last block and the sentinel become (or stay)
 // the heap's last free block.
@@ -222,7 +225,10 @@ DWORD Heap::possibleAfterDiscarding()
     return std::max(best, run);
 }
 
-static WORD Usable(DWORD blockBytes) { return blockBytes > kFixedData ? static_cast<WORD>(blockBytes - kFixedData) : 0; }
+static WORD Usable(DWORD blockBytes)
+{
+    return blockBytes > kFixedData ? static_cast<WORD>(blockBytes - kFixedData) : 0;
+}
 
 WORD Heap::compact(WORD minFree)
 {

@@ -32,7 +32,7 @@ struct HeapCall {
 struct HeapState {
     bool present = false;  // the segment is alive
     DWORD segmentSize = 0;
-    LocalHeapWalk walk;    // not valid when the segment holds no heap that can be walked
+    LocalHeapWalk walk;  // not valid when the segment holds no heap that can be walked
 };
 HeapState StateOf(WORD selector);
 

@@ -121,7 +121,8 @@ HostProc EnterProcInstance(FARPROC address, const std::type_info& signature, WOR
         memory::RaiseFault(SELECTOROF(address), OFFSETOF(address), "call through a freed procedure instance");
     }
     if (*thunk->signature != signature) {
-        memory::RaiseFault(SELECTOROF(address), OFFSETOF(address), "call of a procedure instance with the wrong signature");
+        memory::RaiseFault(SELECTOROF(address), OFFSETOF(address),
+                           "call of a procedure instance with the wrong signature");
     }
     // Loading the instance's DS faults if its segment is gone, as the thunk's "mov ds" would.
     if (memory::FindSegment(thunk->instance) == nullptr) {

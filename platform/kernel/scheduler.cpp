@@ -22,10 +22,10 @@ namespace {
 struct Seat {
     SeatId id = 0;
     std::condition_variable turn;
-    std::thread::id threadId;  // the thread that sits here
+    std::thread::id threadId;   // the thread that sits here
     ThreadRegister dsRegister;  // the thread's task and DS
-    HTASK task = 0;         // the task its thread runs now
-    bool starting = false;  // a task thread that has not had its first turn
+    HTASK task = 0;             // the task its thread runs now
+    bool starting = false;      // a task thread that has not had its first turn
     bool finished = false;
     bool stopping = false;  // the machine shuts down: unwind at the next wait
     bool input = false;     // the input thread's seat (set once, before anyone else sees it)

@@ -188,7 +188,10 @@ HINSTANCE FindOtherInstance(const std::string& moduleName, HINSTANCE excluding)
     return 0;
 }
 
-void AddTaskEndHook(std::function<void(HTASK, HINSTANCE)> onEnd) { kernel::table().endHooks.push_back(std::move(onEnd)); }
+void AddTaskEndHook(std::function<void(HTASK, HINSTANCE)> onEnd)
+{
+    kernel::table().endHooks.push_back(std::move(onEnd));
+}
 
 std::vector<TaskInfo> Tasks()
 {

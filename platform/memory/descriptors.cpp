@@ -13,8 +13,8 @@ DescriptorTable& table() { return Memory().descriptors; }
 
 BYTE* ReserveSegmentBytes()
 {
-    void* p = mmap(nullptr, kMaxSegmentSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
-                   -1, 0);
+    void* p =
+        mmap(nullptr, kMaxSegmentSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     return p == MAP_FAILED ? nullptr : static_cast<BYTE*>(p);
 }
 

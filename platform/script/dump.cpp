@@ -216,9 +216,8 @@ void DumpTextOf(std::ostringstream& out, HWND hwnd)
         return;
     }
     // Lines in order of y; runs on one line in order of x, joined by a blank.
-    std::stable_sort(runs.begin(), runs.end(), [](const gdi::TextRun& a, const gdi::TextRun& b) {
-        return a.y != b.y ? a.y < b.y : a.x < b.x;
-    });
+    std::stable_sort(runs.begin(), runs.end(),
+                     [](const gdi::TextRun& a, const gdi::TextRun& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
     out << "text " << Quote(Title(hwnd)) << " (" << ClassOf(hwnd) << ")\n";
     for (size_t i = 0; i < runs.size();) {
         std::string line = runs[i].text;
@@ -285,7 +284,8 @@ void DumpDialogs(std::ostringstream& out)
             std::string cls = ClassOf(c);
             out << "  " << cls << " " << static_cast<int16_t>(GetDlgCtrlID(c)) << " " << Quote(Title(c));
             std::string lower = cls;
-            std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char ch) { return std::tolower(ch); });
+            std::transform(lower.begin(), lower.end(), lower.begin(),
+                           [](unsigned char ch) { return std::tolower(ch); });
             if (lower == "button") {
                 LONG style = GetWindowLong(c, GWL_STYLE) & 0x0F;
                 if (style == BS_CHECKBOX || style == BS_AUTOCHECKBOX || style == BS_RADIOBUTTON ||

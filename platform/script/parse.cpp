@@ -54,16 +54,53 @@ struct KeyName {
 const std::vector<KeyName>& KeyNames()
 {
     static const std::vector<KeyName> names = {
-        {"enter", VK_RETURN}, {"return", VK_RETURN}, {"esc", VK_ESCAPE}, {"escape", VK_ESCAPE},
-        {"tab", VK_TAB}, {"space", VK_SPACE}, {"backspace", VK_BACK}, {"delete", VK_DELETE},
-        {"del", VK_DELETE}, {"insert", VK_INSERT}, {"ins", VK_INSERT}, {"home", VK_HOME}, {"end", VK_END},
-        {"pgup", VK_PRIOR}, {"pageup", VK_PRIOR}, {"pgdn", VK_NEXT}, {"pagedown", VK_NEXT}, {"up", VK_UP},
-        {"down", VK_DOWN}, {"left", VK_LEFT}, {"right", VK_RIGHT}, {"-", VK_OEM_MINUS}, {"minus", VK_OEM_MINUS},
-        {"=", VK_OEM_PLUS}, {"plus", VK_OEM_PLUS}, {"alt", VK_MENU}, {"ctrl", VK_CONTROL}, {"shift", VK_SHIFT},
-        {"pause", VK_PAUSE}, {"capslock", VK_CAPITAL}, {"printscreen", 0x2C}, {"numlock", VK_NUMLOCK},
-        {"scrolllock", 0x91}, {"num*", VK_MULTIPLY}, {"num+", VK_ADD}, {"num-", VK_SUBTRACT},
-        {"num.", VK_DECIMAL}, {"num/", VK_DIVIDE}, {";", 0xBA}, {",", 0xBC}, {".", 0xBE}, {"/", 0xBF},
-        {"`", 0xC0}, {"[", 0xDB}, {"\\", 0xDC}, {"]", 0xDD}, {"'", 0xDE},
+        {"enter", VK_RETURN},
+        {"return", VK_RETURN},
+        {"esc", VK_ESCAPE},
+        {"escape", VK_ESCAPE},
+        {"tab", VK_TAB},
+        {"space", VK_SPACE},
+        {"backspace", VK_BACK},
+        {"delete", VK_DELETE},
+        {"del", VK_DELETE},
+        {"insert", VK_INSERT},
+        {"ins", VK_INSERT},
+        {"home", VK_HOME},
+        {"end", VK_END},
+        {"pgup", VK_PRIOR},
+        {"pageup", VK_PRIOR},
+        {"pgdn", VK_NEXT},
+        {"pagedown", VK_NEXT},
+        {"up", VK_UP},
+        {"down", VK_DOWN},
+        {"left", VK_LEFT},
+        {"right", VK_RIGHT},
+        {"-", VK_OEM_MINUS},
+        {"minus", VK_OEM_MINUS},
+        {"=", VK_OEM_PLUS},
+        {"plus", VK_OEM_PLUS},
+        {"alt", VK_MENU},
+        {"ctrl", VK_CONTROL},
+        {"shift", VK_SHIFT},
+        {"pause", VK_PAUSE},
+        {"capslock", VK_CAPITAL},
+        {"printscreen", 0x2C},
+        {"numlock", VK_NUMLOCK},
+        {"scrolllock", 0x91},
+        {"num*", VK_MULTIPLY},
+        {"num+", VK_ADD},
+        {"num-", VK_SUBTRACT},
+        {"num.", VK_DECIMAL},
+        {"num/", VK_DIVIDE},
+        {";", 0xBA},
+        {",", 0xBC},
+        {".", 0xBE},
+        {"/", 0xBF},
+        {"`", 0xC0},
+        {"[", 0xDB},
+        {"\\", 0xDC},
+        {"]", 0xDD},
+        {"'", 0xDE},
     };
     return names;
 }
@@ -92,16 +129,13 @@ bool Unquote(const std::string& in, std::string& out, std::string& reason)
 const std::vector<std::string>& FailableServices()
 {
     static const std::vector<std::string> services = {
-        "GlobalAlloc", "GlobalReAlloc", "GlobalLock", "GlobalFree", "LocalInit",
-        "LocalAlloc",  "LocalReAlloc",  "CreateWindow", "LoadMenu", "LoadAccelerators", "RegisterClass",
+        "GlobalAlloc",  "GlobalReAlloc", "GlobalLock", "GlobalFree",       "LocalInit",     "LocalAlloc",
+        "LocalReAlloc", "CreateWindow",  "LoadMenu",   "LoadAccelerators", "RegisterClass",
     };
     return services;
 }
 
-std::string ParseError::Message() const
-{
-    return file + (line > 0 ? ":" + std::to_string(line) : "") + ": " + reason;
-}
+std::string ParseError::Message() const { return file + (line > 0 ? ":" + std::to_string(line) : "") + ": " + reason; }
 
 bool ParseKeySpec(const std::string& spec, KeySpec& key, std::string& reason)
 {

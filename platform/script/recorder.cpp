@@ -301,8 +301,8 @@ void Recorder::WriteRaw(const Gesture& g, bool withPath)
         if (spec.empty()) {
             char code[8];
             std::snprintf(code, sizeof code, "%02X", first.vk);
-            Comment("a key the script language has no name for was pressed here (virtual key 0x" +
-                    std::string(code) + ")");
+            Comment("a key the script language has no name for was pressed here (virtual key 0x" + std::string(code) +
+                    ")");
             return;
         }
         WriteLine({"key " + spec, {}, false, false});
@@ -319,8 +319,8 @@ void Recorder::WriteRaw(const Gesture& g, bool withPath)
                 up = {e.x, e.y, down.at.right};
             }
         }
-        std::string words = std::string(down.at.right ? " right" : "") + (g.shiftHeld ? " shift" : "") +
-                            (g.ctrlHeld ? " ctrl" : "");
+        std::string words =
+            std::string(down.at.right ? " right" : "") + (g.shiftHeld ? " shift" : "") + (g.ctrlHeld ? " ctrl" : "");
         // The points between, where the way matters (in a menu, the entries it passes open).
         std::vector<Point> way;
         bool pressed = false;
@@ -505,8 +505,8 @@ void Recorder::WriteMenuLoop(const user::MenuChoice& choice, bool stillOpen)
         while (keyTop != 0 && (GetWindowLong(keyTop, GWL_STYLE) & WS_CHILD)) {
             keyTop = GetParent(keyTop);
         }
-        const bool keyReachesOwner = keyTarget != 0 && (child ? (keyTarget == owner || IsChild(owner, keyTarget))
-                                                              : keyTop == owner);
+        const bool keyReachesOwner =
+            keyTarget != 0 && (child ? (keyTarget == owner || IsChild(owner, keyTarget)) : keyTop == owner);
         if (!keyReachesOwner) {
             // No key of the person's would open it: the gestures as they were.
         } else if (sys != 0 && !child && owner == l.before.active) {

@@ -69,8 +69,8 @@ private:
         bool shiftHeld = false, ctrlHeld = false;  // mouse: keys held down at its press
         std::optional<Press> firstPress;
         bool pairedInSession = false;  // its press came soon after a press near it
-        std::string typed;                 // characters an edit took
-        HWND button = 0;                   // the button whose command it gave
+        std::string typed;             // characters an edit took
+        HWND button = 0;               // the button whose command it gave
         HWND buttonDialog = 0;
         std::string buttonLabel;  // empty when `button` would not find it again
         Point buttonCentre;
@@ -117,7 +117,7 @@ private:
         Snapshot before;
         HMENU openedPopup = 0;
         HWND activeAtStart = 0;
-        bool failurePending = false;  // a failure waited for its call when the loop began
+        bool failurePending = false;                        // a failure waited for its call when the loop began
         std::vector<std::pair<size_t, std::string>> fails;  // after how many gestures, the line
     };
     std::optional<MenuLoop> loop_;

@@ -34,7 +34,10 @@ void HoldKeys(const KeySpec& keys, bool down)
     }
 }
 
-POINT Centre(const gdi::Rect& r) { return {static_cast<int16_t>((r.left + r.right) / 2), static_cast<int16_t>((r.top + r.bottom) / 2)}; }
+POINT Centre(const gdi::Rect& r)
+{
+    return {static_cast<int16_t>((r.left + r.right) / 2), static_cast<int16_t>((r.top + r.bottom) / 2)};
+}
 
 // Adds "text" to a list separated by commas.
 void AppendQuoted(std::string& list, const std::string& text)
@@ -182,8 +185,8 @@ void Runner::QueuePopupChoices(const Command& c, size_t first)
             const user::menubar::OpenPopup& popup = t.popups.back();
             const std::vector<user::MenuEntry>* popupEntries = user::MenuEntries(popup.menu);
             for (const user::menubar::ItemBox& b : popup.items) {
-                if (popupEntries != nullptr && b.index < popupEntries->size() && !(*popupEntries)[b.index].IsSeparator() &&
-                    SameLabel((*popupEntries)[b.index].text, wanted)) {
+                if (popupEntries != nullptr && b.index < popupEntries->size() &&
+                    !(*popupEntries)[b.index].IsSeparator() && SameLabel((*popupEntries)[b.index].text, wanted)) {
                     if (Greyed((*popupEntries)[b.index])) {
                         Fail(Outcome::StepFailed, *cmd, "the entry \"" + wanted + "\" is greyed");
                         return false;
@@ -274,7 +277,8 @@ bool Runner::Step(const Command& c)
         std::optional<gdi::Rect> at =
             index < entries->size() ? user::menubar::BarItemOnScreen(hwnd, index) : std::nullopt;
         if (!at) {
-            Fail(Outcome::StepFailed, c, "the menu bar has no entry \"" + c.path[0] + "\" (it has " + Choices(bar) + ")");
+            Fail(Outcome::StepFailed, c,
+                 "the menu bar has no entry \"" + c.path[0] + "\" (it has " + Choices(bar) + ")");
             return false;
         }
         if (Greyed((*entries)[index])) {

@@ -23,7 +23,23 @@ struct KeySpec {
     bool alt = false;
 };
 
-enum class Op { Key, Type, Click, DoubleClick, Drag, Menu, Button, Wait, Screenshot, MonoShot, Dump, Expect, ExpectLine, ExpectNot, Fail };
+enum class Op {
+    Key,
+    Type,
+    Click,
+    DoubleClick,
+    Drag,
+    Menu,
+    Button,
+    Wait,
+    Screenshot,
+    MonoShot,
+    Dump,
+    Expect,
+    ExpectLine,
+    ExpectNot,
+    Fail
+};
 
 struct Command {
     int line = 0;
@@ -33,7 +49,7 @@ struct Command {
     std::vector<std::string> path;  // menu: bar entry, popup entry, ...
     int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     std::vector<POINT> through;  // drag: the points between, when it goes by way of them
-    bool right = false;  // mouse commands with the right button
+    bool right = false;          // mouse commands with the right button
     DWORD ms = 0;
     int nth = 0;  // fail: the how-manieth next call of the service fails (1 = the next)
 };

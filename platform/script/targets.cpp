@@ -67,9 +67,9 @@ HWND MainWindow()
 {
     std::vector<HWND> windows = MainWindows();
     HWND active = GetActiveWindow();
-    for (HINSTANCE instance : {active != 0 ? static_cast<HINSTANCE>(GetWindowWord(active, GWW_HINSTANCE))
-                                           : static_cast<HINSTANCE>(0),
-                               CurrentInstance()}) {
+    for (HINSTANCE instance :
+         {active != 0 ? static_cast<HINSTANCE>(GetWindowWord(active, GWW_HINSTANCE)) : static_cast<HINSTANCE>(0),
+          CurrentInstance()}) {
         for (HWND h : windows) {
             if (instance != 0 && GetWindowWord(h, GWW_HINSTANCE) == instance) {
                 return h;
@@ -102,10 +102,7 @@ int FindMenuEntry(HMENU menu, const std::string& label)
     return -1;
 }
 
-bool IsDialog(HWND hwnd)
-{
-    return user::ClassNameOf(hwnd) == user::kDialogClassName;
-}
+bool IsDialog(HWND hwnd) { return user::ClassNameOf(hwnd) == user::kDialogClassName; }
 
 void CollectControls(HWND parent, std::vector<HWND>& out)
 {

@@ -275,7 +275,8 @@ int main(int argc, char** argv)
                 emu::SetDebugSink(std::move(terminal));
             }
         }
-        if (!runner && frontEnd->offerStateDump([&debugLines]() { return emu::script::DumpState(debugLines.lines()); })) {
+        if (!runner &&
+            frontEnd->offerStateDump([&debugLines]() { return emu::script::DumpState(debugLines.lines()); })) {
             emu::SetDebugTap([&debugLines](const std::string& text) { debugLines.record(text); });
         }
     }

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <string>
 #include <functional>
+#include <string>
 
 #include "platform/script/script.h"
 
@@ -114,7 +114,8 @@ const std::vector<OptionSpec>& Table()
              o.debugFile = arg;
              return std::string();
          }},
-        {"--debug-pty", nullptr, "make the debug terminal a pseudo-terminal (its name is printed) for a terminal program",
+        {"--debug-pty", nullptr,
+         "make the debug terminal a pseudo-terminal (its name is printed) for a terminal program",
          [](Options& o, const std::string&) {
              o.debugPty = true;
              return std::string();
@@ -132,7 +133,8 @@ const std::vector<OptionSpec>& Table()
          [](Options& o, const std::string& arg) {
              return ParseNumber("--heap-history", arg, 1, 100000, o.heapHistory);
          }},
-        {"--fail", "SERVICE[:N]", "make the Nth call (1 when left out) of a service fail, counted from the start (repeatable)",
+        {"--fail", "SERVICE[:N]",
+         "make the Nth call (1 when left out) of a service fail, counted from the start (repeatable)",
          [](Options& o, const std::string& arg) {
              Options::Failure failure;
              std::string error = ParseFailure(arg, failure);
@@ -221,18 +223,20 @@ std::string Usage(const std::string& program)
         }
         text += left + s.help + "\n";
     }
-    text += "\nKeys of the desktop window: Alt+Enter full screen and back, F12 shows the monochrome display\n"
-            "again once its window was closed. Closing the desktop window asks every instance to close, as\n"
-            "Exit does; closing it again ends those that did not.\n"
-            "\nThe debug terminal is the terminal Tarvel was started from; with no terminal (started from the\n"
-            "desktop's menu) its lines go to $XDG_STATE_HOME/tarvel/debug.log (~/.local/state/tarvel/debug.log).\n"
-            "Headless and scripted runs write them to standard output.\n";
-    text += "\nExit code: what WinMain returns (of the instance that ended last, when several ran); 2 when no\n"
-            "display can be opened or the command line is wrong; 3 when the session's input ran out (headless\n"
-            "runs); 255 when the program faulted.\n"
-            "With --script: 0 when the script ran to its end, 1 when an expect (or a step) failed, 2 when the\n"
-            "script cannot be read or parsed.\n"
-            "With --record: 2 when the file cannot be written.\n";
+    text +=
+        "\nKeys of the desktop window: Alt+Enter full screen and back, F12 shows the monochrome display\n"
+        "again once its window was closed. Closing the desktop window asks every instance to close, as\n"
+        "Exit does; closing it again ends those that did not.\n"
+        "\nThe debug terminal is the terminal Tarvel was started from; with no terminal (started from the\n"
+        "desktop's menu) its lines go to $XDG_STATE_HOME/tarvel/debug.log (~/.local/state/tarvel/debug.log).\n"
+        "Headless and scripted runs write them to standard output.\n";
+    text +=
+        "\nExit code: what WinMain returns (of the instance that ended last, when several ran); 2 when no\n"
+        "display can be opened or the command line is wrong; 3 when the session's input ran out (headless\n"
+        "runs); 255 when the program faulted.\n"
+        "With --script: 0 when the script ran to its end, 1 when an expect (or a step) failed, 2 when the\n"
+        "script cannot be read or parsed.\n"
+        "With --record: 2 when the file cannot be written.\n";
     return text;
 }
 

@@ -12,12 +12,12 @@ struct Options {
     int screenWidth = 640;
     int screenHeight = 480;
     bool help = false;
-    bool version = false;   // --version: print the program's name and version
-    int scale = 0;          // --scale: the desktop window's scale (0: the largest that fits)
-    std::string script;     // --script: run headless, driven by this script
-    std::string record;     // --record: write the session to this file as a script
-    std::string debugFile;  // --debug-file: the debug terminal appends to this file
-    bool debugPty = false;  // --debug-pty: the debug terminal is a pseudo-terminal
+    bool version = false;     // --version: print the program's name and version
+    int scale = 0;            // --scale: the desktop window's scale (0: the largest that fits)
+    std::string script;       // --script: run headless, driven by this script
+    std::string record;       // --record: write the session to this file as a script
+    std::string debugFile;    // --debug-file: the debug terminal appends to this file
+    bool debugPty = false;    // --debug-pty: the debug terminal is a pseudo-terminal
     bool heapWalker = false;  // --heapwalker: the heap walker opens once the program is up
     int instances = 1;        // --instances: how many instances of the program start at once
     int heapHistory = 256;    // --heap-history: steps of a heap's history the heap walker keeps

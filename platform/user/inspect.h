@@ -48,9 +48,8 @@ std::optional<ListBoxView> InspectListBox(HWND hwnd);
 // ---- Menus --------------------------------------------------------------------------------------
 
 // The MF_ bits an entry keeps: its kind and its state.
-inline constexpr UINT kMenuItemFlags = MF_GRAYED | MF_DISABLED | MF_BITMAP | MF_CHECKED | MF_POPUP |
-                                       MF_MENUBARBREAK | MF_MENUBREAK | MF_HILITE | MF_OWNERDRAW |
-                                       MF_SEPARATOR | MF_HELP;
+inline constexpr UINT kMenuItemFlags = MF_GRAYED | MF_DISABLED | MF_BITMAP | MF_CHECKED | MF_POPUP | MF_MENUBARBREAK |
+                                       MF_MENUBREAK | MF_HILITE | MF_OWNERDRAW | MF_SEPARATOR | MF_HELP;
 
 struct MenuEntry {
     std::string text;  // with its '&' mnemonic prefixes; empty for separators, bitmaps, owner-draw
@@ -91,7 +90,7 @@ struct TrackingState {
     bool active = false;
     HWND owner = 0;
     HMENU bar = 0;
-    int hot = -1;  // highlighted bar entry, -1 for none
+    int hot = -1;               // highlighted bar entry, -1 for none
     bool systemBoxHot = false;  // the owner's system menu box is highlighted (or its menu open)
     std::vector<OpenPopup> popups;
 };

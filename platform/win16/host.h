@@ -20,7 +20,9 @@ namespace emu {
 class GeneralProtectionFault : public std::runtime_error {
 public:
     GeneralProtectionFault(WORD selector, DWORD offset, const std::string& what)
-        : std::runtime_error(what), selector_(selector), offset_(offset) {}
+        : std::runtime_error(what), selector_(selector), offset_(offset)
+    {
+    }
     WORD selector() const { return selector_; }
     DWORD offset() const { return offset_; }
 
@@ -127,8 +129,7 @@ void AddTaskEndHook(std::function<void(HTASK, HINSTANCE)> onEnd);
 // instance ends (DestroyInstance) and `ended(instance, result)` is called on that thread.
 // The thread that booted the machine is the system's input thread: it alone waits for input.
 // Call this from the input thread or from a running task. False when the instance names no task.
-bool StartTaskThread(HINSTANCE instance, std::function<int()> body,
-                     std::function<void(HINSTANCE, int)> ended = {});
+bool StartTaskThread(HINSTANCE instance, std::function<int()> body, std::function<void(HINSTANCE, int)> ended = {});
 // Tasks running on threads of their own (started and not yet ended).
 int TaskThreadCount();
 // On the input thread: lets the task threads run until none of them can go on without input
@@ -152,13 +153,13 @@ std::vector<TaskInfo> Tasks();
 
 // The layout of an instance's data segment, offsets from its start.
 struct InstanceLayout {
-    WORD dataStart = 16;   // after the 16 reserved bytes
-    WORD dataEnd = 16;     // one past the last instance data block
-    WORD stackStart = 0;   // lowest offset of the stack
-    WORD stackEnd = 0;     // one past its highest (where the stack pointer starts)
-    WORD heapStart = 0;    // the local heap's first offset (0 when there is none)
-    WORD heapEnd = 0;      // its last offset, as passed to LocalInit
-    DWORD segmentSize = 0; // the data segment's size when it was created
+    WORD dataStart = 16;    // after the 16 reserved bytes
+    WORD dataEnd = 16;      // one past the last instance data block
+    WORD stackStart = 0;    // lowest offset of the stack
+    WORD stackEnd = 0;      // one past its highest (where the stack pointer starts)
+    WORD heapStart = 0;     // the local heap's first offset (0 when there is none)
+    WORD heapEnd = 0;       // its last offset, as passed to LocalInit
+    DWORD segmentSize = 0;  // the data segment's size when it was created
 };
 // The layout the instance was created with; segmentSize 0 for an unknown instance.
 InstanceLayout InstanceLayoutOf(HINSTANCE instance);

@@ -123,8 +123,8 @@ TEST_F(SelfTest, MonoAtSayWritesReverseVideoCellsAndNothingElse)
     };
     const Case cases[] = {
         {0, 0, "Heap:Handle 2B47:00A6 (Allocation :0000002)", 0, 43},
-        {78, 0, "wrap", 78, 4},          // the end of a row runs on into the next
-        {10, 3, "", 250, 0},              // an empty string writes nothing
+        {78, 0, "wrap", 78, 4},             // the end of a row runs on into the next
+        {10, 3, "", 250, 0},                // an empty string writes nothing
         {76, 24, "past the end", 1996, 4},  // stops at the last cell
         {79, 24, "xy", 1999, 1},
         {0, 25, "below", 2000, 0},
@@ -161,8 +161,8 @@ TEST_F(SelfTest, MyListCompareRanksSignedKeysThroughItsProcedureInstance)
         int key1, key2, expected;
     };
     const Case cases[] = {
-        {'a', 'b', -1}, {'b', 'a', 1}, {'q', 'q', 0}, {0, 'a', -1},
-        {0x80, 0x7F, -1}, {0x7F, 0x80, 1}, {0xFF, 0x00, -1}, {0x80, 0x80, 0}, {0xFF, 0x80, 1},
+        {'a', 'b', -1},  {'b', 'a', 1},    {'q', 'q', 0},   {0, 'a', -1},    {0x80, 0x7F, -1},
+        {0x7F, 0x80, 1}, {0xFF, 0x00, -1}, {0x80, 0x80, 0}, {0xFF, 0x80, 1},
     };
     HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 2 * sizeof(tStruct));
     FARPTR lp1 = GlobalLock(h);
@@ -282,8 +282,8 @@ TEST_F(SelfTest, ListMgrTestSortsAndDumpsItsListFourTimes)
             counts.push_back(line);
         }
     }
-    EXPECT_EQ(counts, (std::vector<std::string>{"dwCount   :0000001A ", "dwCount   :0000001A ",
-                                                 "dwCount   :00000019 ", "dwCount   :0000001A "}));
+    EXPECT_EQ(counts, (std::vector<std::string>{"dwCount   :0000001A ", "dwCount   :0000001A ", "dwCount   :00000019 ",
+                                                "dwCount   :0000001A "}));
 
     // The test leaves nothing behind: many more runs need no further data heap.
     const size_t segments = emu::GlobalSegments().size();

@@ -100,7 +100,6 @@ protected:
     }
 
     static int MenuPopups() { return GetMenuItemCount(GetMenu(hwndFrame)); }
-
 };
 
 TEST_F(Shell, StartsWithTheFrameMenuAndCountsFromOne)

@@ -42,19 +42,27 @@ TEST_F(ButtonTest, AClickChangesOnlyAutomaticButtonsAndAlwaysReportsIt)
         UINT afterTwoClicks;
     };
     const Case cases[] = {
-        {"plain check box", BS_CHECKBOX, 0, 0},
-        {"automatic check box", BS_AUTOCHECKBOX, 1, 0},
-        {"plain radio button", BS_RADIOBUTTON, 0, 0},
-        {"automatic radio button", BS_AUTORADIOBUTTON, 1, 1},
+        {"plain check box", BS_CHECKBOX, 0, 0},       {"automatic check box", BS_AUTOCHECKBOX, 1, 0},
+        {"plain radio button", BS_RADIOBUTTON, 0, 0}, {"automatic radio button", BS_AUTORADIOBUTTON, 1, 1},
         {"push button", BS_PUSHBUTTON, 0, 0},
     };
     for (const Case& c : cases) {
         clicks.clear();
         UINT one = 9, two = 9;
         Script({
-            [&] { POINT p = CentreOf(Box()); emu::InjectClick(p.x, p.y); },
-            [&] { one = IsDlgButtonChecked(dialog, kBox); POINT p = CentreOf(Box()); emu::InjectClick(p.x, p.y); },
-            [&] { two = IsDlgButtonChecked(dialog, kBox); EndDialog(dialog, 0); },
+            [&] {
+                POINT p = CentreOf(Box());
+                emu::InjectClick(p.x, p.y);
+            },
+            [&] {
+                one = IsDlgButtonChecked(dialog, kBox);
+                POINT p = CentreOf(Box());
+                emu::InjectClick(p.x, p.y);
+            },
+            [&] {
+                two = IsDlgButtonChecked(dialog, kBox);
+                EndDialog(dialog, 0);
+            },
         });
         RunButtons(c.style);
         EXPECT_EQ(one, c.afterOneClick) << c.what;
@@ -89,11 +97,29 @@ TEST_F(ButtonTest, APushButtonLooksPressedWhileTheMouseIsDownOverIt)
     std::vector<bool> pressed;
     auto look = [&] { pressed.push_back((SendMessage(Box(), BM_GETSTATE, 0, 0) & 0x0004) != 0); };
     Script({
-        [&] { POINT p = CentreOf(Box()); emu::InjectMouseButton(p.x, p.y, true); },
-        [&] { look(); POINT p = CentreOf(dialog); emu::InjectMouseMove(p.x, p.y + 200); },  // away
-        [&] { look(); POINT p = CentreOf(Box()); emu::InjectMouseMove(p.x, p.y); },         // back
-        [&] { look(); POINT p = CentreOf(dialog); emu::InjectMouseButton(p.x, p.y + 200, false); },
-        [&] { look(); EndDialog(dialog, 0); },
+        [&] {
+            POINT p = CentreOf(Box());
+            emu::InjectMouseButton(p.x, p.y, true);
+        },
+        [&] {
+            look();
+            POINT p = CentreOf(dialog);
+            emu::InjectMouseMove(p.x, p.y + 200);
+        },  // away
+        [&] {
+            look();
+            POINT p = CentreOf(Box());
+            emu::InjectMouseMove(p.x, p.y);
+        },  // back
+        [&] {
+            look();
+            POINT p = CentreOf(dialog);
+            emu::InjectMouseButton(p.x, p.y + 200, false);
+        },
+        [&] {
+            look();
+            EndDialog(dialog, 0);
+        },
     });
     RunButtons(BS_PUSHBUTTON);
     EXPECT_EQ(pressed, (std::vector<bool>{true, false, true, false}));
@@ -118,8 +144,14 @@ TEST_F(ButtonTest, TheCheckMarkIsDrawnInTheBox)
     };
     int unchecked = 0, checked = 0;
     Script({
-        [&] { unchecked = darkInBox(); CheckDlgButton(dialog, kBox, 1); },
-        [&] { checked = darkInBox(); EndDialog(dialog, 0); },
+        [&] {
+            unchecked = darkInBox();
+            CheckDlgButton(dialog, kBox, 1);
+        },
+        [&] {
+            checked = darkInBox();
+            EndDialog(dialog, 0);
+        },
     });
     RunButtons(BS_CHECKBOX);
     EXPECT_GT(unchecked, 0);  // the frame

@@ -143,9 +143,8 @@ TEST_F(EditTest, RandomTypingMatchesAStringModel)
                         divergences.push_back("step " + std::to_string(step) + ": length " +
                                               std::to_string(EditText().size()) + " selection " +
                                               std::to_string(LOWORD(sel)) + "-" + std::to_string(HIWORD(sel)) +
-                                              ", model length " + std::to_string(model.text.size()) +
-                                              " selection " + std::to_string(model.start()) + "-" +
-                                              std::to_string(model.end()));
+                                              ", model length " + std::to_string(model.text.size()) + " selection " +
+                                              std::to_string(model.start()) + "-" + std::to_string(model.end()));
                     }
                 }
                 // A few keys at a time, as a person types.
@@ -240,7 +239,10 @@ TEST_F(EditTest, LongTextScrollsSoTheCaretStaysInTheBox)
                 emu::InjectChar(static_cast<BYTE>('a' + i % 26));
             }
         },
-        [&] { atEnd = caretColumn(); emu::InjectKeyStroke(VK_HOME); },
+        [&] {
+            atEnd = caretColumn();
+            emu::InjectKeyStroke(VK_HOME);
+        },
         [&] {
             atHome = caretColumn();
             RECT r{};
@@ -262,7 +264,9 @@ TEST_F(EditTest, TheMousePlacesTheCaretDragsASelectionAndDoubleClickTakesAWord)
     std::vector<DWORD> got;
     auto sel = [&] { got.push_back(static_cast<DWORD>(SendDlgItemMessage(dialog, kEdit, EM_GETSEL, 0, 0))); };
     RECT box{};
-    auto at = [&](int fromLeft) { return POINT{static_cast<int16_t>(box.left + fromLeft), static_cast<int16_t>((box.top + box.bottom) / 2)}; };
+    auto at = [&](int fromLeft) {
+        return POINT{static_cast<int16_t>(box.left + fromLeft), static_cast<int16_t>((box.top + box.bottom) / 2)};
+    };
     const DWORD apart = 2000;  // clicks this far apart in time are no double click
     Script({
         [&] {
@@ -288,7 +292,10 @@ TEST_F(EditTest, TheMousePlacesTheCaretDragsASelectionAndDoubleClickTakesAWord)
             emu::InjectClick(p.x, p.y, false, apart);
             emu::InjectClick(p.x, p.y);  // and a second one at once: the first word
         },
-        [&] { sel(); EndDialog(dialog, 0); },
+        [&] {
+            sel();
+            EndDialog(dialog, 0);
+        },
     });
     RunEdit([](HWND h) { SetDlgItemText(h, kEdit, "abc de"); });
     std::vector<DWORD> expected = {static_cast<DWORD>(MAKELONG(6, 6)), static_cast<DWORD>(MAKELONG(0, 6)),

@@ -99,13 +99,26 @@ struct ListModel {
         int to = caret;
         bool none = selection < 0;
         switch (vk) {
-        case VK_UP: to = none ? caret : caret - 1; break;
-        case VK_DOWN: to = none ? caret : caret + 1; break;
-        case VK_PRIOR: to = caret - page; break;
-        case VK_NEXT: to = caret + page; break;
-        case VK_HOME: to = 0; break;
-        case VK_END: to = count() - 1; break;
-        default: break;
+        case VK_UP:
+            to = none ? caret : caret - 1;
+            break;
+        case VK_DOWN:
+            to = none ? caret : caret + 1;
+            break;
+        case VK_PRIOR:
+            to = caret - page;
+            break;
+        case VK_NEXT:
+            to = caret + page;
+            break;
+        case VK_HOME:
+            to = 0;
+            break;
+        case VK_END:
+            to = count() - 1;
+            break;
+        default:
+            break;
         }
         select(std::clamp(to, 0, count() - 1), true);
     }
@@ -113,7 +126,8 @@ struct ListModel {
     {
         for (int step = 1; step <= count(); ++step) {
             int i = (caret + step) % count();
-            if (!items[static_cast<size_t>(i)].empty() && upper(items[static_cast<size_t>(i)].substr(0, 1)) == upper(std::string(1, c))) {
+            if (!items[static_cast<size_t>(i)].empty() &&
+                upper(items[static_cast<size_t>(i)].substr(0, 1)) == upper(std::string(1, c))) {
                 select(i, true);
                 return;
             }
@@ -133,9 +147,9 @@ protected:
     void AddList(DWORD style, const std::string& name = "LIST")
     {
         AddTemplate(name, {
-                                Control("ListBox", "", kList, style | WS_TABSTOP, 5, 5, 80, 43),
-                                Control("Button", "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 100, 5, 40, 14),
-                            });
+                              Control("ListBox", "", kList, style | WS_TABSTOP, 5, 5, 80, 43),
+                              Control("Button", "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 100, 5, 40, 14),
+                          });
     }
 
     void RunList(std::function<void(HWND)> init = nullptr, const std::string& name = "LIST")
@@ -221,17 +235,14 @@ TEST_F(ListBoxTest, RandomMessagesKeysAndClicksMatchAModel)
                            Send(LB_GETITEMDATA, i) == model.data[static_cast<size_t>(i)];
                 }
                 if (!same) {
-                    divergences.push_back("step " + std::to_string(step) + ": count " +
-                                          std::to_string(Send(LB_GETCOUNT)) + " selection " +
-                                          std::to_string(Send(LB_GETCURSEL)) + " top " +
-                                          std::to_string(Send(LB_GETTOPINDEX)) + " caret " +
-                                          std::to_string(Send(LB_GETCARETINDEX)) + " changes " +
-                                          std::to_string(Count(LBN_SELCHANGE)) + " first " + ItemText(0) +
-                                          "; model " + std::to_string(model.caret) + " " +
-                                          std::to_string(model.changes) + " " +
-                                          (model.items.empty() ? "" : model.items[0]) + " " +
-                                          std::to_string(model.count()) + " selection " +
-                                          std::to_string(model.selection) + " top " + std::to_string(model.top));
+                    divergences.push_back(
+                        "step " + std::to_string(step) + ": count " + std::to_string(Send(LB_GETCOUNT)) +
+                        " selection " + std::to_string(Send(LB_GETCURSEL)) + " top " +
+                        std::to_string(Send(LB_GETTOPINDEX)) + " caret " + std::to_string(Send(LB_GETCARETINDEX)) +
+                        " changes " + std::to_string(Count(LBN_SELCHANGE)) + " first " + ItemText(0) + "; model " +
+                        std::to_string(model.caret) + " " + std::to_string(model.changes) + " " +
+                        (model.items.empty() ? "" : model.items[0]) + " " + std::to_string(model.count()) +
+                        " selection " + std::to_string(model.selection) + " top " + std::to_string(model.top));
                 }
             };
             std::vector<std::function<void()>> steps;
@@ -319,7 +330,7 @@ TEST_F(ListBoxTest, SearchesFindPrefixesFromTheItemAfterTheStartRoundTheEnd)
         bool exact;
         LRESULT found;
     } cases[] = {
-        {-1, "b", false, 1}, {1, "b", false, 2}, {2, "b", false, 1}, {-1, "BETA", true, 2},
+        {-1, "b", false, 1},  {1, "b", false, 2},       {2, "b", false, 1},        {-1, "BETA", true, 2},
         {-1, "be", false, 2}, {-1, "z", false, LB_ERR}, {-1, "Bet", true, LB_ERR}, {40, "a", false, 0},
     };
     std::vector<LRESULT> found;
@@ -410,18 +421,25 @@ TEST_F(ListBoxTest, BadIndexesAndPointersFailAndChangeNothing)
     AddList(LBS_NOTIFY | WS_BORDER);
     std::vector<LRESULT> results;
     Script({[&] {
-        results = {Send(LB_GETTEXT, 5, static_cast<LPARAM>(strings)), Send(LB_GETTEXT, 0, 0),
-                   Send(LB_GETTEXTLEN, -1), Send(LB_SETITEMDATA, 2, 9), Send(LB_GETITEMDATA, 2),
-                   Send(LB_SETTOPINDEX, 2), Send(LB_INSERTSTRING, 3, "x"), Send(LB_DELETESTRING, 2),
-                   Send(LB_SETSEL, TRUE, 0), Send(LB_GETCOUNT), Send(LB_GETCURSEL)};
+        results = {Send(LB_GETTEXT, 5, static_cast<LPARAM>(strings)),
+                   Send(LB_GETTEXT, 0, 0),
+                   Send(LB_GETTEXTLEN, -1),
+                   Send(LB_SETITEMDATA, 2, 9),
+                   Send(LB_GETITEMDATA, 2),
+                   Send(LB_SETTOPINDEX, 2),
+                   Send(LB_INSERTSTRING, 3, "x"),
+                   Send(LB_DELETESTRING, 2),
+                   Send(LB_SETSEL, TRUE, 0),
+                   Send(LB_GETCOUNT),
+                   Send(LB_GETCURSEL)};
         EndDialog(dialog, 0);
     }});
     RunList([this](HWND) {
         Send(LB_ADDSTRING, 0, "one");
         Send(LB_ADDSTRING, 0, "two");
     });
-    EXPECT_EQ(results, (std::vector<LRESULT>{LB_ERR, LB_ERR, LB_ERR, LB_ERR, LB_ERR, LB_ERR, LB_ERR, LB_ERR,
-                                             LB_ERR, 2, LB_ERR}));
+    EXPECT_EQ(results, (std::vector<LRESULT>{LB_ERR, LB_ERR, LB_ERR, LB_ERR, LB_ERR, LB_ERR, LB_ERR, LB_ERR, LB_ERR, 2,
+                                             LB_ERR}));
 }
 
 TEST_F(ListBoxTest, LooksLikeWindows31)

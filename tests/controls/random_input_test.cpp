@@ -14,24 +14,25 @@ protected:
     void SetUp() override
     {
         DialogTest::SetUp();
-        AddTemplate("ALL", {
-                               Control("Static", "&Size", -1, SS_LEFT, 5, 5, 25, 10),
-                               Control("Edit", "", kEdit, WS_BORDER | WS_TABSTOP, 35, 5, 60, 12),
-                               Control("Button", "&Plain", 101, BS_CHECKBOX | WS_TABSTOP, 5, 20, 60, 10),
-                               Control("Button", "&Auto", 102, BS_AUTOCHECKBOX | WS_TABSTOP, 5, 30, 60, 10),
-                               Control("Button", "Group", -1, BS_GROUPBOX | WS_GROUP, 70, 18, 80, 40),
-                               Control("Button", "&One", 103, BS_AUTORADIOBUTTON | WS_TABSTOP | WS_GROUP, 75, 28, 60, 10),
-                               Control("Button", "&Two", 104, BS_AUTORADIOBUTTON, 75, 40, 60, 10),
-                               Control("Button", "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 5, 70, 40, 14),
-                               Control("Button", "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 50, 70, 40, 14),
-                           });
+        AddTemplate("ALL",
+                    {
+                        Control("Static", "&Size", -1, SS_LEFT, 5, 5, 25, 10),
+                        Control("Edit", "", kEdit, WS_BORDER | WS_TABSTOP, 35, 5, 60, 12),
+                        Control("Button", "&Plain", 101, BS_CHECKBOX | WS_TABSTOP, 5, 20, 60, 10),
+                        Control("Button", "&Auto", 102, BS_AUTOCHECKBOX | WS_TABSTOP, 5, 30, 60, 10),
+                        Control("Button", "Group", -1, BS_GROUPBOX | WS_GROUP, 70, 18, 80, 40),
+                        Control("Button", "&One", 103, BS_AUTORADIOBUTTON | WS_TABSTOP | WS_GROUP, 75, 28, 60, 10),
+                        Control("Button", "&Two", 104, BS_AUTORADIOBUTTON, 75, 40, 60, 10),
+                        Control("Button", "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 5, 70, 40, 14),
+                        Control("Button", "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 50, 70, 40, 14),
+                    });
     }
 };
 
 TEST_F(RandomInputTest, TheDialogStaysWholeUntilItIsEnded)
 {
-    static const WORD kKeys[] = {VK_TAB, VK_LEFT, VK_RIGHT, VK_UP, VK_DOWN, VK_HOME, VK_END,
-                                 VK_BACK, VK_DELETE, VK_SPACE, 'S', 'P', 'A', 'O', 'T'};
+    static const WORD kKeys[] = {VK_TAB,    VK_LEFT,  VK_RIGHT, VK_UP, VK_DOWN, VK_HOME, VK_END, VK_BACK,
+                                 VK_DELETE, VK_SPACE, 'S',      'P',   'A',     'O',     'T'};
     int totalSteps = 0;
     for (unsigned seed = 1; seed <= 12; ++seed) {
         std::mt19937 random(seed);

@@ -16,12 +16,12 @@ protected:
     void SetUp() override
     {
         DialogTest::SetUp();
-        AddTemplate("SCROLL", {
-                                  Control("ListBox", "", kList, LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP, 5, 5,
-                                          80, 60),
-                                  Control("ScrollBar", "", kBar, SBS_VERT | WS_TABSTOP, 95, 5, 10, 60),
-                                  Control("Button", "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 115, 5, 40, 14),
-                              });
+        AddTemplate("SCROLL",
+                    {
+                        Control("ListBox", "", kList, LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP, 5, 5, 80, 60),
+                        Control("ScrollBar", "", kBar, SBS_VERT | WS_TABSTOP, 95, 5, 10, 60),
+                        Control("Button", "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 115, 5, 40, 14),
+                    });
     }
 };
 
@@ -119,15 +119,30 @@ TEST_F(ScrollRandomTest, ListAndBarsStayConsistentUnderRandomInput)
                 HWND bar = GetDlgItem(h, kBar);
                 int pos = GetScrollPos(bar, SB_CTL);
                 switch (wParam) {
-                case SB_LINEUP: pos -= 1; break;
-                case SB_LINEDOWN: pos += 1; break;
-                case SB_PAGEUP: pos -= 5; break;
-                case SB_PAGEDOWN: pos += 5; break;
-                case SB_TOP: pos = 0; break;
-                case SB_BOTTOM: pos = 20; break;
+                case SB_LINEUP:
+                    pos -= 1;
+                    break;
+                case SB_LINEDOWN:
+                    pos += 1;
+                    break;
+                case SB_PAGEUP:
+                    pos -= 5;
+                    break;
+                case SB_PAGEDOWN:
+                    pos += 5;
+                    break;
+                case SB_TOP:
+                    pos = 0;
+                    break;
+                case SB_BOTTOM:
+                    pos = 20;
+                    break;
                 case SB_THUMBTRACK:
-                case SB_THUMBPOSITION: pos = static_cast<int16_t>(LOWORD(lParam)); break;
-                default: break;
+                case SB_THUMBPOSITION:
+                    pos = static_cast<int16_t>(LOWORD(lParam));
+                    break;
+                default:
+                    break;
                 }
                 SetScrollPos(bar, SB_CTL, static_cast<int16_t>(pos), TRUE);
                 return TRUE;

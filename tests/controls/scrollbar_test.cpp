@@ -21,12 +21,12 @@ protected:
     void SetUp() override
     {
         DialogTest::SetUp();
-        AddTemplate("BAR", {
-                               Control("ScrollBar", "", kBar, SBS_VERT | WS_TABSTOP, 5, 5, 10, 60),
-                               Control("ListBox", "", kList, LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP, 30, 5,
-                                       70, 43),
-                               Control("Button", "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 110, 5, 40, 14),
-                           });
+        AddTemplate("BAR",
+                    {
+                        Control("ScrollBar", "", kBar, SBS_VERT | WS_TABSTOP, 5, 5, 10, 60),
+                        Control("ListBox", "", kList, LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP, 30, 5, 70, 43),
+                        Control("Button", "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 110, 5, 40, 14),
+                    });
     }
 
     void Run(std::function<void(HWND)> init)
@@ -42,8 +42,8 @@ protected:
             if (message == WM_VSCROLL) {
                 told.push_back({message, wParam, static_cast<int16_t>(LOWORD(lParam)), HIWORD(lParam)});
                 if (wParam == SB_LINEDOWN || wParam == SB_BOTTOM) {
-                    SetScrollPos(bar, SB_CTL, static_cast<int16_t>(wParam == SB_BOTTOM ? 10 : GetScrollPos(bar, SB_CTL) + 1),
-                                 TRUE);
+                    SetScrollPos(bar, SB_CTL,
+                                 static_cast<int16_t>(wParam == SB_BOTTOM ? 10 : GetScrollPos(bar, SB_CTL) + 1), TRUE);
                 }
                 return TRUE;
             }
@@ -81,8 +81,8 @@ TEST_F(ScrollBarControlTest, KeysAndClicksTellTheParentWithTheControlsHandle)
             GetClientRect(bar, &client);
             HDC dc = GetDC(bar);
             for (int y = 2; y < 15; ++y) {
-                arrowDark = arrowDark || GetPixel(dc, static_cast<int16_t>(client.right / 2), static_cast<int16_t>(y)) ==
-                                             GetSysColor(COLOR_BTNTEXT);
+                arrowDark = arrowDark || GetPixel(dc, static_cast<int16_t>(client.right / 2),
+                                                  static_cast<int16_t>(y)) == GetSysColor(COLOR_BTNTEXT);
             }
             thumbOutline = GetPixel(dc, static_cast<int16_t>(client.right / 2),
                                     static_cast<int16_t>(client.bottom - 17 - 16)) == GetSysColor(COLOR_WINDOWFRAME);
@@ -94,10 +94,10 @@ TEST_F(ScrollBarControlTest, KeysAndClicksTellTheParentWithTheControlsHandle)
     EXPECT_EQ(startMin, 0);
     EXPECT_EQ(startMax, 0);
     const std::vector<Told> want = {
-        {WM_VSCROLL, SB_LINEDOWN, 0, bar},  {WM_VSCROLL, SB_ENDSCROLL, 1, bar}, {WM_VSCROLL, SB_PAGEDOWN, 1, bar},
-        {WM_VSCROLL, SB_ENDSCROLL, 1, bar}, {WM_VSCROLL, SB_BOTTOM, 1, bar},    {WM_VSCROLL, SB_ENDSCROLL, 10, bar},
-        {WM_VSCROLL, SB_TOP, 10, bar},      {WM_VSCROLL, SB_ENDSCROLL, 10, bar}, {WM_VSCROLL, SB_LINEUP, 10, bar},
-        {WM_VSCROLL, SB_ENDSCROLL, 10, bar}, {WM_VSCROLL, SB_LINEDOWN, 0, bar},  {WM_VSCROLL, SB_ENDSCROLL, 0, bar},
+        {WM_VSCROLL, SB_LINEDOWN, 0, bar},   {WM_VSCROLL, SB_ENDSCROLL, 1, bar},  {WM_VSCROLL, SB_PAGEDOWN, 1, bar},
+        {WM_VSCROLL, SB_ENDSCROLL, 1, bar},  {WM_VSCROLL, SB_BOTTOM, 1, bar},     {WM_VSCROLL, SB_ENDSCROLL, 10, bar},
+        {WM_VSCROLL, SB_TOP, 10, bar},       {WM_VSCROLL, SB_ENDSCROLL, 10, bar}, {WM_VSCROLL, SB_LINEUP, 10, bar},
+        {WM_VSCROLL, SB_ENDSCROLL, 10, bar}, {WM_VSCROLL, SB_LINEDOWN, 0, bar},   {WM_VSCROLL, SB_ENDSCROLL, 0, bar},
     };
     EXPECT_EQ(told, want);
     EXPECT_TRUE(arrowDark);
@@ -146,7 +146,8 @@ TEST_F(ScrollBarControlTest, AListBoxShowsItsBarWhileItsItemsOverflowAndTheBarSc
             GetClientRect(list, &client);
             POINT bar0{static_cast<int16_t>(client.right + 8), 0};
             ClientToScreen(list, &bar0);
-            const int thumbStart = 16 + static_cast<int>(topAfterPage) * (client.bottom + 2 - 2 * 17 + 2 - 17) / rangeMax;
+            const int thumbStart =
+                16 + static_cast<int>(topAfterPage) * (client.bottom + 2 - 2 * 17 + 2 - 17) / rangeMax;
             emu::InjectMouseButton(bar0.x, bar0.y - 1 + thumbStart + 8, true, false, 1000);
             emu::InjectMouseMove(bar0.x, bar0.y + client.bottom + 40);
             emu::InjectMouseButton(bar0.x, bar0.y + client.bottom + 40, false);

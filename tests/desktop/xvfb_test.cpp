@@ -11,9 +11,9 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <memory>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -27,7 +27,6 @@ extern char** environ;
 namespace {
 
 using emu::gdi::Rect;
-
 
 // A child process, killed and reaped when it goes out of scope. Its environment is `environment`
 // and then the test's own (the first of two settings of one variable is the one that counts).
@@ -150,15 +149,17 @@ TEST(DesktopUnderXvfb, TheWindowsLandWhereThePlacementSaysAndSigtermEndsInOrder)
 {
     const std::string xvfb = PathOf("Xvfb");
     if (xvfb.empty() || PathOf("xwininfo").empty()) GTEST_SKIP() << "needs Xvfb and xwininfo (x11-utils)";
-    const std::filesystem::path state = std::filesystem::temp_directory_path() / ("tarvel_xvfb_" + std::to_string(getpid()));
+    const std::filesystem::path state =
+        std::filesystem::temp_directory_path() / ("tarvel_xvfb_" + std::to_string(getpid()));
     for (const ScreenCase& screen : {ScreenCase{1600, 1200}, ScreenCase{1920, 1080}, ScreenCase{1366, 768}}) {
         SCOPED_TRACE(testing::Message() << screen.width << "x" << screen.height);
         Server x = StartXvfb(xvfb, screen.width, screen.height);
         ASSERT_FALSE(x.display.empty()) << "Xvfb did not start";
         // (Under the sanitizers the host's X and D-Bus libraries keep memory the leak checker would
         // report; the program's own memory is checked by the headless tests.)
-        Child tarvel({TARVEL_PROGRAM}, {"DISPLAY=" + x.display, "SDL_VIDEODRIVER=x11", "XDG_STATE_HOME=" + state.string(),
-                                        "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"});
+        Child tarvel({TARVEL_PROGRAM},
+                     {"DISPLAY=" + x.display, "SDL_VIDEODRIVER=x11", "XDG_STATE_HOME=" + state.string(),
+                      "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"});
         ASSERT_TRUE(tarvel.running());
 
         std::optional<Rect> desktop, mono;
@@ -175,7 +176,8 @@ TEST(DesktopUnderXvfb, TheWindowsLandWhereThePlacementSaysAndSigtermEndsInOrder)
         EXPECT_EQ(*mono, placed.mono);
         EXPECT_TRUE(desktop->intersect(*mono).empty());
         for (const char* title : {"Tarvel", "Monochrome display"}) {
-            const std::string icon = Output("DISPLAY=" + x.display + " xprop -name '" + title + "' _NET_WM_ICON 2>/dev/null");
+            const std::string icon =
+                Output("DISPLAY=" + x.display + " xprop -name '" + title + "' _NET_WM_ICON 2>/dev/null");
             EXPECT_NE(icon.find("Icon (32 x 32)"), std::string::npos) << title << " has the program's icon";
         }
 

@@ -29,8 +29,8 @@ inline BOOL TestDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
     return hook ? hook(dialog, message, wParam, lParam) : FALSE;
 }
 
-inline emu::res::DialogControl Control(const char* cls, const char* text, int16_t id, DWORD style, int16_t x,
-                                       int16_t y, int16_t cx, int16_t cy)
+inline emu::res::DialogControl Control(const char* cls, const char* text, int16_t id, DWORD style, int16_t x, int16_t y,
+                                       int16_t cx, int16_t cy)
 {
     return emu::user::TemplateControl(cls, text, id, style, x, y, cx, cy);
 }

@@ -29,18 +29,20 @@ protected:
                                      Control("Edit", "", kEdit, WS_BORDER | WS_TABSTOP, 5, 5, 60, 12),
                                      Control("Button", "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 5, 30, 40, 14),
                                  });
-        AddTemplate("RADIOS", {
-                                  Control("Button", "One", 201, BS_AUTORADIOBUTTON | WS_TABSTOP | WS_GROUP, 5, 5, 50, 10),
-                                  Control("Button", "Two", 202, BS_AUTORADIOBUTTON, 5, 15, 50, 10),
-                                  Control("Button", "Three", 203, BS_AUTORADIOBUTTON, 5, 25, 50, 10),
-                                  Control("Button", "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 5, 40, 40, 14),
-                              });
-        AddTemplate("LABELLED", {
-                                    Control("Button", "A", 301, BS_CHECKBOX | WS_TABSTOP | WS_GROUP, 5, 5, 50, 10),
-                                    Control("Static", "label", -1, SS_LEFT, 5, 15, 50, 10),
-                                    Control("Button", "B", 302, BS_CHECKBOX | WS_TABSTOP, 5, 25, 50, 10),
-                                    Control("Button", "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 5, 40, 40, 14),
-                                });
+        AddTemplate("RADIOS",
+                    {
+                        Control("Button", "One", 201, BS_AUTORADIOBUTTON | WS_TABSTOP | WS_GROUP, 5, 5, 50, 10),
+                        Control("Button", "Two", 202, BS_AUTORADIOBUTTON, 5, 15, 50, 10),
+                        Control("Button", "Three", 203, BS_AUTORADIOBUTTON, 5, 25, 50, 10),
+                        Control("Button", "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 5, 40, 40, 14),
+                    });
+        AddTemplate("LABELLED",
+                    {
+                        Control("Button", "A", 301, BS_CHECKBOX | WS_TABSTOP | WS_GROUP, 5, 5, 50, 10),
+                        Control("Static", "label", -1, SS_LEFT, 5, 15, 50, 10),
+                        Control("Button", "B", 302, BS_CHECKBOX | WS_TABSTOP, 5, 25, 50, 10),
+                        Control("Button", "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 5, 40, 40, 14),
+                    });
     }
 
     // Runs a dialog whose procedure ends it with the id of the first button chosen (a BN_CLICKED
@@ -167,13 +169,15 @@ TEST_P(ChoiceTest, KeysChooseTheButtonThePlatformChooses)
 
 INSTANTIATE_TEST_SUITE_P(
     Dialogs, ChoiceTest,
-    ::testing::Values(ChoiceCase{"Enter in an edit: the default button", "KEYS", {{VK_RETURN, false}}, false, 0, IDOK},
-                      ChoiceCase{"Enter on a push button: that button", "KEYS", {{VK_TAB, true}, {VK_RETURN, false}}, false, 0, IDCANCEL},
-                      ChoiceCase{"Esc: IDCANCEL", "KEYS", {{VK_ESCAPE, false}}, false, 0, IDCANCEL},
-                      ChoiceCase{"Enter after DM_SETDEFID", "KEYS", {{VK_RETURN, false}}, false, IDCANCEL, IDCANCEL},
-                      ChoiceCase{"Space on a push button", "KEYS", {{VK_TAB, true}, {VK_SPACE, false}}, false, 0, IDCANCEL},
-                      ChoiceCase{"Alt+mnemonic clicks a push button", "KEYS", {{'A', false}}, true, 0, kApply},
-                      ChoiceCase{"Enter without a default button: IDOK", "NODEFAULT", {{VK_RETURN, false}}, false, 0, IDOK}));
+    ::testing::Values(
+        ChoiceCase{"Enter in an edit: the default button", "KEYS", {{VK_RETURN, false}}, false, 0, IDOK},
+        ChoiceCase{
+            "Enter on a push button: that button", "KEYS", {{VK_TAB, true}, {VK_RETURN, false}}, false, 0, IDCANCEL},
+        ChoiceCase{"Esc: IDCANCEL", "KEYS", {{VK_ESCAPE, false}}, false, 0, IDCANCEL},
+        ChoiceCase{"Enter after DM_SETDEFID", "KEYS", {{VK_RETURN, false}}, false, IDCANCEL, IDCANCEL},
+        ChoiceCase{"Space on a push button", "KEYS", {{VK_TAB, true}, {VK_SPACE, false}}, false, 0, IDCANCEL},
+        ChoiceCase{"Alt+mnemonic clicks a push button", "KEYS", {{'A', false}}, true, 0, kApply},
+        ChoiceCase{"Enter without a default button: IDOK", "NODEFAULT", {{VK_RETURN, false}}, false, 0, IDOK}));
 
 TEST_F(KeyboardTest, MnemonicOfALabelMovesToTheControlAfterIt)
 {
@@ -210,10 +214,22 @@ TEST_F(KeyboardTest, ArrowsMoveWithinTheGroupAndChooseRadioButtons)
     };
     Script({
         [&] { emu::InjectKeyStroke(VK_DOWN); },
-        [&] { look(); emu::InjectKeyStroke(VK_DOWN); },
-        [&] { look(); emu::InjectKeyStroke(VK_DOWN); },  // past the last: back to the first
-        [&] { look(); emu::InjectKeyStroke(VK_UP); },
-        [&] { look(); EndDialog(dialog, 0); },
+        [&] {
+            look();
+            emu::InjectKeyStroke(VK_DOWN);
+        },
+        [&] {
+            look();
+            emu::InjectKeyStroke(VK_DOWN);
+        },  // past the last: back to the first
+        [&] {
+            look();
+            emu::InjectKeyStroke(VK_UP);
+        },
+        [&] {
+            look();
+            EndDialog(dialog, 0);
+        },
     });
     RunUntilChosen("RADIOS");
     ASSERT_EQ(seen.size(), 4u);
@@ -230,9 +246,18 @@ TEST_F(KeyboardTest, ArrowsPassOverLabels)
 {
     std::vector<int16_t> visited;
     Script({
-        [&] { visited.push_back(FocusId()); emu::InjectKeyStroke(VK_DOWN); },
-        [&] { visited.push_back(FocusId()); emu::InjectKeyStroke(VK_UP); },
-        [&] { visited.push_back(FocusId()); EndDialog(dialog, 0); },
+        [&] {
+            visited.push_back(FocusId());
+            emu::InjectKeyStroke(VK_DOWN);
+        },
+        [&] {
+            visited.push_back(FocusId());
+            emu::InjectKeyStroke(VK_UP);
+        },
+        [&] {
+            visited.push_back(FocusId());
+            EndDialog(dialog, 0);
+        },
     });
     RunUntilChosen("LABELLED");
     EXPECT_EQ(visited, (std::vector<int16_t>{301, 302, 301}));
@@ -247,7 +272,9 @@ TEST_F(KeyboardTest, TheDefaultBorderFollowsTheFocusedPushButton)
         bool okThick;
         bool cancelThick;
     };
-    auto typeOf = [&](int16_t id) { return static_cast<UINT>(GetWindowLong(GetDlgItem(dialog, id), GWL_STYLE) & 0x0F); };
+    auto typeOf = [&](int16_t id) {
+        return static_cast<UINT>(GetWindowLong(GetDlgItem(dialog, id), GWL_STYLE) & 0x0F);
+    };
     // The second frame line, one pixel in from the left edge, is black only on the default button.
     auto thick = [&](int16_t id) {
         HWND button = GetDlgItem(dialog, id);
@@ -261,9 +288,18 @@ TEST_F(KeyboardTest, TheDefaultBorderFollowsTheFocusedPushButton)
     std::vector<Look> looks;
     auto look = [&] { looks.push_back({typeOf(IDOK), typeOf(IDCANCEL), thick(IDOK), thick(IDCANCEL)}); };
     Script({
-        [&] { look(); emu::InjectKeyStroke(VK_TAB, true); },  // to Cancel
-        [&] { look(); emu::InjectKeyStroke(VK_TAB); },        // to the edit
-        [&] { look(); EndDialog(dialog, 0); },
+        [&] {
+            look();
+            emu::InjectKeyStroke(VK_TAB, true);
+        },  // to Cancel
+        [&] {
+            look();
+            emu::InjectKeyStroke(VK_TAB);
+        },  // to the edit
+        [&] {
+            look();
+            EndDialog(dialog, 0);
+        },
     });
     RunUntilChosen("KEYS");
     ASSERT_EQ(looks.size(), 3u);

@@ -104,8 +104,7 @@ TEST_F(ModalTest, TheProcedureHearsOfTheDialogsLifeInOrder)
         }
         return message == WM_INITDIALOG;
     });
-    const std::vector<Heard> expected = {
-        {WM_INITDIALOG, 0}, {WM_COMMAND, IDOK}, {WM_DESTROY, 0}, {WM_NCDESTROY, 0}};
+    const std::vector<Heard> expected = {{WM_INITDIALOG, 0}, {WM_COMMAND, IDOK}, {WM_DESTROY, 0}, {WM_NCDESTROY, 0}};
     EXPECT_EQ(heard, expected);
 }
 
@@ -154,16 +153,19 @@ TEST_F(ModalTest, TheOwnerIsDisabledWhileTheDialogRunsAndRepaintsUnderneath)
         },
         [&] { emu::InjectKeyStroke(VK_ESCAPE); },
     });
-    int16_t result = RunDialog("NUMBER", [&](HWND h, UINT message, WPARAM wParam, LPARAM) -> BOOL {
-        if (message == WM_INITDIALOG) {
-            dialog = h;
-            return TRUE;
-        }
-        if (message == WM_COMMAND && wParam == IDCANCEL) {
-            EndDialog(h, 0);
-        }
-        return FALSE;
-    }, owner);
+    int16_t result = RunDialog(
+        "NUMBER",
+        [&](HWND h, UINT message, WPARAM wParam, LPARAM) -> BOOL {
+            if (message == WM_INITDIALOG) {
+                dialog = h;
+                return TRUE;
+            }
+            if (message == WM_COMMAND && wParam == IDCANCEL) {
+                EndDialog(h, 0);
+            }
+            return FALSE;
+        },
+        owner);
     EXPECT_EQ(result, 0);
     EXPECT_FALSE(enabledDuring);
     EXPECT_EQ(activeDuring, dialog);
@@ -181,14 +183,17 @@ TEST_F(ModalTest, TheTemplatePlacesTheClientAreaRelativeToTheOwnersClientArea)
     POINT dialogOrigin{0, 0};
     RECT client{};
     Script({});
-    RunDialog("NUMBER", [&](HWND h, UINT message, WPARAM, LPARAM) -> BOOL {
-        if (message == WM_INITDIALOG) {
-            ClientToScreen(h, &dialogOrigin);
-            GetClientRect(h, &client);
-            EndDialog(h, 0);
-        }
-        return FALSE;
-    }, owner);
+    RunDialog(
+        "NUMBER",
+        [&](HWND h, UINT message, WPARAM, LPARAM) -> BOOL {
+            if (message == WM_INITDIALOG) {
+                ClientToScreen(h, &dialogOrigin);
+                GetClientRect(h, &client);
+                EndDialog(h, 0);
+            }
+            return FALSE;
+        },
+        owner);
     // The base units, measured as the dialog manager measures them.
     HDC dc = GetDC(0);
     int cx = (LOWORD(GetTextExtent(dc, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", 52)) / 26 + 1) / 2;
@@ -231,10 +236,7 @@ TEST_F(ModalTest, AFreedProcedureInstanceFaultsTheTaskAndLeavesNoDialogBehind)
     EXPECT_EQ(dialogsLeft, 0);
 }
 
-TEST_F(ModalTest, AMissingTemplateGivesMinusOne)
-{
-    EXPECT_EQ(RunDialog("NOSUCHDIALOG", nullptr), -1);
-}
+TEST_F(ModalTest, AMissingTemplateGivesMinusOne) { EXPECT_EQ(RunDialog("NOSUCHDIALOG", nullptr), -1); }
 
 TEST_F(ModalTest, GetDlgItemIntReadsUnsignedAndSignedDecimal)
 {
@@ -245,12 +247,14 @@ TEST_F(ModalTest, GetDlgItemIntReadsUnsignedAndSignedDecimal)
         BOOL translated;
     };
     const Case cases[] = {
-        {"", FALSE, 0, FALSE},        {"0", FALSE, 0, TRUE},         {"65535", FALSE, 65535, TRUE},
-        {"65536", FALSE, 0, FALSE},   {"12a", FALSE, 0, FALSE},      {" 7", FALSE, 7, TRUE},
-        {"7 ", FALSE, 7, TRUE},       {"-1", FALSE, 0, FALSE},       {"   ", FALSE, 0, FALSE},
-        {"99999999999", FALSE, 0, FALSE},
-        {"-1", TRUE, 0xFFFF, TRUE},   {"-32768", TRUE, 0x8000, TRUE}, {"32767", TRUE, 32767, TRUE},
-        {"32768", TRUE, 0, FALSE},    {"-32769", TRUE, 0, FALSE},    {"-", TRUE, 0, FALSE},
+        {"", FALSE, 0, FALSE},         {"0", FALSE, 0, TRUE},
+        {"65535", FALSE, 65535, TRUE}, {"65536", FALSE, 0, FALSE},
+        {"12a", FALSE, 0, FALSE},      {" 7", FALSE, 7, TRUE},
+        {"7 ", FALSE, 7, TRUE},        {"-1", FALSE, 0, FALSE},
+        {"   ", FALSE, 0, FALSE},      {"99999999999", FALSE, 0, FALSE},
+        {"-1", TRUE, 0xFFFF, TRUE},    {"-32768", TRUE, 0x8000, TRUE},
+        {"32767", TRUE, 32767, TRUE},  {"32768", TRUE, 0, FALSE},
+        {"-32769", TRUE, 0, FALSE},    {"-", TRUE, 0, FALSE},
     };
     std::vector<std::pair<UINT, BOOL>> got;
     std::vector<std::string> written;

@@ -10,8 +10,8 @@ struct Parts {
     HWND box = 0;
     RECT client{};
     RECT window{};
-    RECT text{};      // in the box's client coordinates
-    RECT icon{};      // empty when none
+    RECT text{};  // in the box's client coordinates
+    RECT icon{};  // empty when none
     std::vector<std::pair<std::string, RECT>> buttons;
     std::string caption;
 };
@@ -87,8 +87,14 @@ TEST_F(MessageBoxTest, LineBreaksMakeLinesAndTheBoxGrowsWithTheText)
 {
     Parts one, three;
     Script({
-        [&] { one = Inspect(); emu::InjectKeyStroke(VK_RETURN); },
-        [&] { three = Inspect(); emu::InjectKeyStroke(VK_RETURN); },
+        [&] {
+            one = Inspect();
+            emu::InjectKeyStroke(VK_RETURN);
+        },
+        [&] {
+            three = Inspect();
+            emu::InjectKeyStroke(VK_RETURN);
+        },
     });
     MessageBox(0, "a", "Sort Results", MB_ICONHAND);
     MessageBox(0, "first line\nsecond line\nthe third and longest line", "Sort Results", MB_ICONHAND);
@@ -111,7 +117,10 @@ TEST_F(MessageBoxTest, AHugeTextKeepsTheBoxOnTheScreen)
     }
     text += std::string(500, 'W');  // one word wider than the screen
     Parts p;
-    Script({[&] { p = Inspect(); emu::InjectKeyStroke(VK_RETURN); }});
+    Script({[&] {
+        p = Inspect();
+        emu::InjectKeyStroke(VK_RETURN);
+    }});
     EXPECT_EQ(MessageBox(0, text.c_str(), "Big", MB_OK), IDOK);
     EXPECT_GE(p.window.left, 0);
     EXPECT_GE(p.window.top, 0);
@@ -181,7 +190,8 @@ TEST_F(MessageBoxTest, AFaultInATaskShowsTheApplicationErrorBox)
         p = Inspect();
         HWND box = p.box;
         for (HWND c = GetWindow(box, GW_CHILD); c != 0; c = GetWindow(c, GW_HWNDNEXT)) {
-            if (!(SendMessage(c, WM_GETDLGCODE, 0, 0) & DLGC_BUTTON) && (GetWindowLong(c, GWL_STYLE) & 0x0F) != SS_ICON) {
+            if (!(SendMessage(c, WM_GETDLGCODE, 0, 0) & DLGC_BUTTON) &&
+                (GetWindowLong(c, GWL_STYLE) & 0x0F) != SS_ICON) {
                 text = TextOf(c);
             }
         }

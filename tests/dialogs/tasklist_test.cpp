@@ -185,8 +185,8 @@ TEST_F(TaskListTest, EndTaskClosesTheWindowUnlessItsDialogHoldsIt)
     EXPECT_FALSE(IsWindow(two));
 
     // A window busy with a dialog of its own stays; the dialog comes forward instead.
-    HWND box = CreateWindow("TopTest", "Busy", WS_POPUP | WS_CAPTION | WS_VISIBLE, 50, 50, 120, 80, three, 0,
-                            instance, 0);
+    HWND box =
+        CreateWindow("TopTest", "Busy", WS_POPUP | WS_CAPTION | WS_VISIBLE, 50, 50, 120, 80, three, 0, instance, 0);
     EnableWindow(three, FALSE);
     Open({[] {
         Pick("Three");

@@ -2,8 +2,8 @@
 // is made with the template's class, id, text and style, at the template's place converted from
 // dialog units with the system font's base units. With TARVEL_SCREENSHOT_DIR set, a PNG of each
 // open dialog is written there for a look by eye.
-#include <cstdlib>
 #include <strings.h>
+#include <cstdlib>
 
 #include "dialog_fixture.h"
 #include "platform/display/screenshot.h"
@@ -88,9 +88,8 @@ TEST_P(TarvelTemplatesTest, ControlsComeOutAsTheTemplateSays)
         }
         EXPECT_EQ(children.size(), t->controls.size());
         for (const auto& control : t->controls) {
-            auto it = std::find_if(children.begin(), children.end(), [&](HWND c) {
-                return GetDlgCtrlID(c) == control.id && TextOf(c) == control.text;
-            });
+            auto it = std::find_if(children.begin(), children.end(),
+                                   [&](HWND c) { return GetDlgCtrlID(c) == control.id && TextOf(c) == control.text; });
             if (it == children.end()) {
                 ADD_FAILURE() << name << ": no control " << control.id << " \"" << control.text << '"';
                 continue;

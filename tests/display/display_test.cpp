@@ -25,11 +25,14 @@ namespace {
 
 using namespace emu::display;
 
-std::string TempPath(const std::string& name) {
-    return (std::filesystem::temp_directory_path() / ("tarvel_display_" + std::to_string(::getpid()) + "_" + name)).string();
+std::string TempPath(const std::string& name)
+{
+    return (std::filesystem::temp_directory_path() / ("tarvel_display_" + std::to_string(::getpid()) + "_" + name))
+        .string();
 }
 
-TEST(Framebuffer, DirtyAreasAreClippedCollectedAndTaken) {
+TEST(Framebuffer, DirtyAreasAreClippedCollectedAndTaken)
+{
     Framebuffer fb(100, 50);
     fb.takeDirty();
     fb.markDirty({-10, -10, 5, 5});
@@ -44,10 +47,12 @@ TEST(Framebuffer, DirtyAreasAreClippedCollectedAndTaken) {
     for (int i = 0; i < 200; ++i) EXPECT_TRUE(dirty.contains(i % 100, (i * 7) % 50));
 }
 
-TEST(Screenshot, PngRoundTripKeepsEveryPixel) {
+TEST(Screenshot, PngRoundTripKeepsEveryPixel)
+{
     InitScreen(64, 48);
     for (int y = 0; y < 48; ++y)
-        for (int x = 0; x < 64; ++x) Screen().row(y)[x] = static_cast<uint32_t>((x * 4) << 16 | (y * 5) << 8 | ((x ^ y) & 0xFF));
+        for (int x = 0; x < 64; ++x)
+            Screen().row(y)[x] = static_cast<uint32_t>((x * 4) << 16 | (y * 5) << 8 | ((x ^ y) & 0xFF));
     const std::string path = TempPath("round.png");
     ASSERT_TRUE(SaveScreenshot(path));
     const auto back = LoadPng(path);
@@ -62,26 +67,32 @@ TEST(Screenshot, PngRoundTripKeepsEveryPixel) {
     ASSERT_TRUE(SaveScreenshot(path, true));
     const auto withCursor = LoadPng(path);
     ASSERT_TRUE(withCursor.has_value());
-    EXPECT_EQ(withCursor->pixel(10, 10), 0u);          // the tip is black
-    EXPECT_EQ(withCursor->pixel(11, 13), 0xFFFFFFu);   // its inside white
+    EXPECT_EQ(withCursor->pixel(10, 10), 0u);         // the tip is black
+    EXPECT_EQ(withCursor->pixel(11, 13), 0xFFFFFFu);  // its inside white
     EXPECT_EQ(withCursor->pixel(40, 40), Screen().pixel(40, 40));
     EXPECT_EQ(Screen().pixels(), before);
     std::filesystem::remove(path);
     ShutdownScreen();
 }
 
-TEST(Screenshot, FailuresAreReportedAndLeaveNoFile) {
+TEST(Screenshot, FailuresAreReportedAndLeaveNoFile)
+{
     InitScreen(8, 8);
     EXPECT_FALSE(SaveScreenshot("/nonexistent-folder/x.png"));
     const std::string junk = TempPath("junk.png");
-    { FILE* f = std::fopen(junk.c_str(), "wb"); std::fputs("\x89PNG\r\n\x1a\nnot really", f); std::fclose(f); }
+    {
+        FILE* f = std::fopen(junk.c_str(), "wb");
+        std::fputs("\x89PNG\r\n\x1a\nnot really", f);
+        std::fclose(f);
+    }
     EXPECT_FALSE(LoadPng(junk).has_value());
     EXPECT_FALSE(LoadPng(TempPath("missing.png")).has_value());
     std::filesystem::remove(junk);
     ShutdownScreen();
 }
 
-TEST(Headless, QueuedInputComesInOrderAndDrivesTheVirtualClock) {
+TEST(Headless, QueuedInputComesInOrderAndDrivesTheVirtualClock)
+{
     QueuedInput input;
     StartHeadless(input, 320, 200);
     EXPECT_EQ(Screen().width(), 320);
@@ -113,7 +124,8 @@ TEST(Headless, QueuedInputComesInOrderAndDrivesTheVirtualClock) {
     ShutdownScreen();
 }
 
-TEST(CodePage, TypedTextBecomesAnsi) {
+TEST(CodePage, TypedTextBecomesAnsi)
+{
     const char* text = "a\xC3\xA9\xE2\x82\xAC\xE2\x80\x9C\xF0\x9F\x98\x80";  // a, e acute, euro, left quote, emoji
     EXPECT_EQ(UnicodeToAnsi(NextUtf8(text)), 'a');
     EXPECT_EQ(UnicodeToAnsi(NextUtf8(text)), 0xE9);
@@ -127,7 +139,8 @@ TEST(CodePage, TypedTextBecomesAnsi) {
 }
 
 // A desktop window needs a display; where there is none the open fails with a reason.
-TEST(Desktop, OpensWhereADisplayExistsAndFailsCleanlyElsewhere) {
+TEST(Desktop, OpensWhereADisplayExistsAndFailsCleanlyElsewhere)
+{
     // SDL's window-less driver runs the whole path the same everywhere, with or without a
     // window system (the host's X, GL and cursor libraries keep memory that the leak checker
     // reports). Set SDL_VIDEODRIVER to try a real one.
@@ -144,7 +157,8 @@ TEST(Desktop, OpensWhereADisplayExistsAndFailsCleanlyElsewhere) {
     EXPECT_EQ(desktop->scale(), 2);
     InputEvent got;
     desktop->setIdleTimeout(0);
-    while (desktop->next(got, false)) {}  // drain what the window system sent on opening
+    while (desktop->next(got, false)) {
+    }  // drain what the window system sent on opening
 
     // Host events come out as platform input, mouse positions in screen pixels.
     SDL_Event move{};
@@ -193,7 +207,8 @@ TEST(Desktop, OpensWhereADisplayExistsAndFailsCleanlyElsewhere) {
 // A key comes with the modifiers held when it moved, not with those held when it is taken: by
 // then SDL may have seen Ctrl and Alt go up (an event pushed here leaves SDL's modifier state
 // alone, as a key taken late finds it).
-TEST(Desktop, KeysComeWithTheModifiersHeldWhenTheyMoved) {
+TEST(Desktop, KeysComeWithTheModifiersHeldWhenTheyMoved)
+{
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_RENDER_DRIVER", "software", 0);
     InitScreen(160, 100);
@@ -205,7 +220,8 @@ TEST(Desktop, KeysComeWithTheModifiersHeldWhenTheyMoved) {
     }
     InputEvent got;
     desktop->setIdleTimeout(0);
-    while (desktop->next(got, false)) {}
+    while (desktop->next(got, false)) {
+    }
     desktop->setIdleTimeout(2000);
 
     struct Case {
@@ -233,7 +249,8 @@ TEST(Desktop, KeysComeWithTheModifiersHeldWhenTheyMoved) {
     ShutdownScreen();
 }
 
-TEST(Desktop, TheSecondScreenHidesWhenClosedAndComesBackWhenAskedFor) {
+TEST(Desktop, TheSecondScreenHidesWhenClosedAndComesBackWhenAskedFor)
+{
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_RENDER_DRIVER", "software", 0);
     InitScreen(160, 100);
@@ -243,10 +260,13 @@ TEST(Desktop, TheSecondScreenHidesWhenClosedAndComesBackWhenAskedFor) {
         ShutdownScreen();
         GTEST_SKIP() << "no display: " << error;
     }
-    ASSERT_TRUE(desktop->openSecondScreen("second", 80, 40, [](Framebuffer&) { return false; }, error)) << error;
+    ASSERT_TRUE(desktop->openSecondScreen(
+        "second", 80, 40, [](Framebuffer&) { return false; }, error))
+        << error;
     InputEvent got;
     desktop->setIdleTimeout(0);
-    while (desktop->next(got, false)) {}
+    while (desktop->next(got, false)) {
+    }
     EXPECT_TRUE(desktop->secondScreenShown());
 
     SDL_Event close{};
@@ -265,20 +285,22 @@ TEST(Desktop, TheSecondScreenHidesWhenClosedAndComesBackWhenAskedFor) {
     ShutdownScreen();
 }
 
-TEST(Desktop, HostKeysBecomeVirtualKeys) {
+TEST(Desktop, HostKeysBecomeVirtualKeys)
+{
     const std::pair<int32_t, WORD> keys[] = {
-        {SDLK_a, 'A'},       {SDLK_z, 'Z'},        {SDLK_0, '0'},     {SDLK_9, '9'},      {SDLK_F1, 0x70},
-        {SDLK_F12, 0x7B},    {SDLK_RETURN, 0x0D},  {SDLK_KP_ENTER, 0x0D}, {SDLK_ESCAPE, 0x1B}, {SDLK_TAB, 0x09},
-        {SDLK_BACKSPACE, 0x08}, {SDLK_LEFT, 0x25}, {SDLK_UP, 0x26},   {SDLK_RIGHT, 0x27}, {SDLK_DOWN, 0x28},
-        {SDLK_LALT, 0x12},   {SDLK_RCTRL, 0x11},   {SDLK_LSHIFT, 0x10}, {SDLK_DELETE, 0x2E}, {SDLK_KP_1, 0x61},
-        {SDLK_KP_0, 0x60},   {SDLK_MINUS, 0xBD},   {SDLK_AUDIOPLAY, 0},
+        {SDLK_a, 'A'},          {SDLK_z, 'Z'},       {SDLK_0, '0'},         {SDLK_9, '9'},       {SDLK_F1, 0x70},
+        {SDLK_F12, 0x7B},       {SDLK_RETURN, 0x0D}, {SDLK_KP_ENTER, 0x0D}, {SDLK_ESCAPE, 0x1B}, {SDLK_TAB, 0x09},
+        {SDLK_BACKSPACE, 0x08}, {SDLK_LEFT, 0x25},   {SDLK_UP, 0x26},       {SDLK_RIGHT, 0x27},  {SDLK_DOWN, 0x28},
+        {SDLK_LALT, 0x12},      {SDLK_RCTRL, 0x11},  {SDLK_LSHIFT, 0x10},   {SDLK_DELETE, 0x2E}, {SDLK_KP_1, 0x61},
+        {SDLK_KP_0, 0x60},      {SDLK_MINUS, 0xBD},  {SDLK_AUDIOPLAY, 0},
     };
     for (const auto& [sdl, vk] : keys) EXPECT_EQ(VirtualKeyFromSdl(sdl), vk) << SDL_GetKeyName(sdl);
 }
 
 // ---- The monochrome screen ------------------------------------------------------------------
 
-std::vector<BYTE> Cells(const std::string& line, BYTE attribute, int row = 0) {
+std::vector<BYTE> Cells(const std::string& line, BYTE attribute, int row = 0)
+{
     std::vector<BYTE> cells(4000, 0);
     for (size_t i = 0; i < line.size() && i < 80; ++i) {
         cells[(static_cast<size_t>(row) * 80 + i) * 2] = static_cast<BYTE>(line[i]);
@@ -287,14 +309,16 @@ std::vector<BYTE> Cells(const std::string& line, BYTE attribute, int row = 0) {
     return cells;
 }
 
-TEST(MonoScreen, TextDumpIsTwentyFiveLinesOfEighty) {
+TEST(MonoScreen, TextDumpIsTwentyFiveLinesOfEighty)
+{
     std::vector<BYTE> cells = Cells("FarLocal Test \xC4\xB3 ok", 0x07, 2);
     cells[3 * 160] = 'H';
     cells[3 * 160 + 1] = 0x00;  // hidden
     const std::string text = emu::gdi::MonoScreenText(cells);
     std::vector<std::string> lines;
     size_t start = 0;
-    for (size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1) lines.push_back(text.substr(start, nl - start));
+    for (size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
+        lines.push_back(text.substr(start, nl - start));
     ASSERT_EQ(lines.size(), 25u);
     EXPECT_EQ(start, text.size());
     EXPECT_EQ(lines[0], std::string(80, ' '));
@@ -304,7 +328,8 @@ TEST(MonoScreen, TextDumpIsTwentyFiveLinesOfEighty) {
     EXPECT_EQ(emu::gdi::MonoScreenText(std::span<const BYTE>(cells.data(), 3)).size(), 25u * 81u);
 }
 
-TEST(MonoScreen, AttributesShowAsTheAdapterShowsThem) {
+TEST(MonoScreen, AttributesShowAsTheAdapterShowsThem)
+{
     const int cellW = emu::gdi::FontDataFor(emu::gdi::FontFace::OemFixed).aveCharWidth;
     const int cellH = emu::gdi::FontDataFor(emu::gdi::FontFace::OemFixed).height;
     ASSERT_EQ(emu::gdi::MonoScreenWidth(), 80 * cellW);

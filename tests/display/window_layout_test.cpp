@@ -55,7 +55,13 @@ TEST(HostWindowPlacement, NeitherWindowCoversTheOtherWhereTheScreensHaveRoom)
         {"2560x1440 with frames", {{0, 0, 2560, 1440}}, decorated, 0, 2, 1, Where::Beside},
         {"3840x2160", {{0, 0, 3840, 2160}}, decorated, 0, 4, 1, Where::Beside},
         {"tall 1080x1920", {{0, 0, 1080, 1920}}, decorated, 0, 1, 1, Where::Below},
-        {"two screens side by side", {{0, 0, 1920, 1080}, {1920, 0, 3840, 1080}}, decorated, 0, 2, 2, Where::OtherScreen},
+        {"two screens side by side",
+         {{0, 0, 1920, 1080}, {1920, 0, 3840, 1080}},
+         decorated,
+         0,
+         2,
+         2,
+         Where::OtherScreen},
         {"a small second screen", {{0, 0, 1920, 1080}, {-1024, 0, 0, 768}}, decorated, 0, 2, 1, Where::OtherScreen},
         {"--scale 1 on 2560x1440", {{0, 0, 2560, 1440}}, decorated, 1, 1, 1, Where::Beside},
         {"--scale 2 on 1600x1200", {{0, 0, 1600, 1200}}, none, 2, 2, 1, Where::Overlapping},
@@ -86,19 +92,19 @@ TEST(HostWindowPlacement, NeitherWindowCoversTheOtherWhereTheScreensHaveRoom)
         EXPECT_TRUE(desktop.intersect(mono).empty());
         EXPECT_TRUE(Inside(desktop, c.screens.front()));
         switch (c.where) {
-            case Where::Beside:
-                EXPECT_GE(mono.left, desktop.right);
-                EXPECT_EQ(mono.top, desktop.top);
-                EXPECT_TRUE(Inside(mono, c.screens.front()));
-                break;
-            case Where::Below:
-                EXPECT_GE(mono.top, desktop.bottom);
-                EXPECT_EQ(mono.left, desktop.left);
-                EXPECT_TRUE(Inside(mono, c.screens.front()));
-                break;
-            default:
-                EXPECT_TRUE(Inside(mono, c.screens[1]));
-                break;
+        case Where::Beside:
+            EXPECT_GE(mono.left, desktop.right);
+            EXPECT_EQ(mono.top, desktop.top);
+            EXPECT_TRUE(Inside(mono, c.screens.front()));
+            break;
+        case Where::Below:
+            EXPECT_GE(mono.top, desktop.bottom);
+            EXPECT_EQ(mono.left, desktop.left);
+            EXPECT_TRUE(Inside(mono, c.screens.front()));
+            break;
+        default:
+            EXPECT_TRUE(Inside(mono, c.screens[1]));
+            break;
         }
     }
 }
@@ -134,7 +140,7 @@ TEST(PictureInWindow, LargestWholeScaleCentredWithBars)
         {{1279, 960}, {319, 240, 959, 720}, 1},  // one pixel short of 2: bars all round
         {{1920, 1080}, {320, 60, 1600, 1020}, 2},
         {{3000, 1000}, {860, 20, 2140, 980}, 2},  // the height decides
-        {{400, 300}, {-120, -90, 520, 390}, 1},    // too small: centred, cut off
+        {{400, 300}, {-120, -90, 520, 390}, 1},   // too small: centred, cut off
         {{20000, 20000}, {7440, 8080, 12560, 11920}, 8},
     };
     for (const Fit& f : fits) {
@@ -154,9 +160,9 @@ TEST(PictureInWindow, PointsMapThroughTheScaleAndTheBars)
         bool inside;
     };
     const Point points[] = {
-        {320, 60, 0, 0, true},     {321, 61, 0, 0, true},        {322, 62, 1, 1, true},
-        {1599, 1019, 639, 479, true}, {1600, 1020, 639, 479, false}, {319, 59, 0, 0, false},
-        {0, 500, 0, 220, false},   {1900, 500, 639, 220, false}, {960, 0, 320, 0, false},
+        {320, 60, 0, 0, true},         {321, 61, 0, 0, true},         {322, 62, 1, 1, true},
+        {1599, 1019, 639, 479, true},  {1600, 1020, 639, 479, false}, {319, 59, 0, 0, false},
+        {0, 500, 0, 220, false},       {1900, 500, 639, 220, false},  {960, 0, 320, 0, false},
         {-5000, 99999, 0, 479, false},
     };
     for (const Point& p : points) {

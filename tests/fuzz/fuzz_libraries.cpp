@@ -33,7 +33,7 @@ int16_t ByAddress(FARPTR lpFirst, FARPTR lpSecond) { return lpFirst > lpSecond ?
 int16_t AsTheInputSays(FARPTR, FARPTR) { return static_cast<int16_t>(static_cast<int8_t>(g_input->byte()) % 3); }
 int16_t AlwaysAfter(FARPTR, FARPTR) { return 1; }
 
-const char* const kFailing[] = {"GlobalAlloc", "GlobalReAlloc", "GlobalLock", "GlobalFree",
+const char* const kFailing[] = {"GlobalAlloc", "GlobalReAlloc", "GlobalLock",  "GlobalFree",
                                 "LocalInit",   "LocalAlloc",    "LocalReAlloc"};
 
 struct Heap {
@@ -89,7 +89,8 @@ struct Fuzz {
                                                     LMEM_MODIFY | LMEM_DISCARDABLE));
         switch (op) {
         case 1:
-            if (HLOCAL h = MULTLOCALALLOC(heap.handle, flags, static_cast<WORD>(in.word() % 0x3000))) heap.blocks.push_back(h);
+            if (HLOCAL h = MULTLOCALALLOC(heap.handle, flags, static_cast<WORD>(in.word() % 0x3000)))
+                heap.blocks.push_back(h);
             break;
         case 2:
             MULTLOCALREALLOC(heap.handle, AnyHandle(in, heap), static_cast<WORD>(in.word() % 0x3000), flags);
@@ -137,7 +138,8 @@ struct Fuzz {
     {
         switch (op % 3) {
         case 0:
-            if (FARPTR p = FARLOCALALLOC(static_cast<WORD>(in.byte() & LMEM_ZEROINIT), static_cast<WORD>(in.word() % 0x2000)))
+            if (FARPTR p =
+                    FARLOCALALLOC(static_cast<WORD>(in.byte() & LMEM_ZEROINIT), static_cast<WORD>(in.word() % 0x2000)))
                 farBlocks.push_back(p);
             break;
         case 1: {

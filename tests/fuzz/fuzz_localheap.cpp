@@ -1,8 +1,8 @@
 // Drives a local heap with operation sequences and typed handles decoded from the input. Stops
 // (traps) when the heap check fails, when a call on a number that names no block changed a byte,
 // when a block's contents were lost, or when a call raised an emulated fault.
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <set>
 #include <vector>
@@ -120,15 +120,23 @@ struct Fuzz {
             Check(!bogus || stillLocked == 0);
             break;
         }
-        case 5: Check(!bogus || LocalSize(h) == 0); break;
-        case 6: Check(!bogus || LocalFlags(h) == 0); break;
+        case 5:
+            Check(!bogus || LocalSize(h) == 0);
+            break;
+        case 6:
+            Check(!bogus || LocalFlags(h) == 0);
+            break;
         case 7: {
             HLOCAL owner = LocalHandle(h);
             Check(owner == 0 || live.count(owner));
             break;
         }
-        case 8: LocalCompact(bytes); break;
-        case 9: LocalShrink(sel, bytes); break;
+        case 8:
+            LocalCompact(bytes);
+            break;
+        case 9:
+            LocalShrink(sel, bytes);
+            break;
         default:
             emu::FailNthCall((flags & 1) ? "GlobalReAlloc" : "LocalAlloc", 1 + (flags >> 1) % 3);
             break;

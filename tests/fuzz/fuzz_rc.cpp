@@ -10,7 +10,8 @@ namespace {
 
 // A small valid icon file (one 32 x 32 16-colour image, all transparent) and a header that
 // defines a few names, so #include and ICON statements can succeed too.
-std::string IconFile() {
+std::string IconFile()
+{
     std::string ico;
     auto put16 = [&](unsigned v) {
         ico += static_cast<char>(v & 0xFF);
@@ -41,7 +42,8 @@ std::string IconFile() {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     static const std::string icon = IconFile();
     std::string text(reinterpret_cast<const char*>(data), size);
     rc::Options options;

@@ -11,7 +11,8 @@ namespace {
 using emu::gdi::Rect;
 using emu::gdi::Region;
 
-TEST_F(GdiTest, RandomDrawingNeverLeavesTheClipAndIsAlwaysMarkedDirty) {
+TEST_F(GdiTest, RandomDrawingNeverLeavesTheClipAndIsAlwaysMarkedDirty)
+{
     std::mt19937 rng(2024);
     auto coord = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     int roundsThatDrew = 0;
@@ -28,19 +29,38 @@ TEST_F(GdiTest, RandomDrawingNeverLeavesTheClipAndIsAlwaysMarkedDirty) {
         const auto y = [&] { return static_cast<int16_t>(coord(-80, kHeight + 80)); };
         SelectObject(drawn, GetStockObject(static_cast<int16_t>(coord(0, 1) ? OEM_FIXED_FONT : SYSTEM_FONT)));
         SelectObject(drawn, GetStockObject(static_cast<int16_t>(coord(0, 5))));
-        const HPEN pen = CreatePen(static_cast<int16_t>(coord(0, 2)), static_cast<int16_t>(coord(1, 5)), RGB(200, 0, 0));
+        const HPEN pen =
+            CreatePen(static_cast<int16_t>(coord(0, 2)), static_cast<int16_t>(coord(1, 5)), RGB(200, 0, 0));
         const HGDIOBJ oldPen = SelectObject(drawn, pen);
         for (int step = 0; step < 12; ++step) {
             const std::string text = "Heap " + std::to_string(coord(0, 99999));
             switch (coord(0, 7)) {
-                case 0: TextOut(drawn, x(), y(), text.data(), static_cast<int16_t>(text.size())); break;
-                case 1: Rectangle(drawn, x(), y(), x(), y()); break;
-                case 2: MoveTo(drawn, x(), y()); LineTo(drawn, x(), y()); break;
-                case 3: PatBlt(drawn, x(), y(), static_cast<int16_t>(coord(-60, 60)), static_cast<int16_t>(coord(-60, 60)), coord(0, 1) ? PATCOPY : DSTINVERT); break;
-                case 4: SetPixel(drawn, x(), y(), RGB(1, 2, 3)); break;
-                case 5: emu::gdi::Draw3DEdge(drawn, {x(), y(), x(), y()}, RGB(255, 255, 255), RGB(0, 0, 0), 2); break;
-                case 6: emu::gdi::DrawTextLine(drawn, x(), y(), "&File", RGB(0, 0, 255), true); break;
-                default: emu::gdi::DrawFocusDots(drawn, {x(), y(), x(), y()}); break;
+            case 0:
+                TextOut(drawn, x(), y(), text.data(), static_cast<int16_t>(text.size()));
+                break;
+            case 1:
+                Rectangle(drawn, x(), y(), x(), y());
+                break;
+            case 2:
+                MoveTo(drawn, x(), y());
+                LineTo(drawn, x(), y());
+                break;
+            case 3:
+                PatBlt(drawn, x(), y(), static_cast<int16_t>(coord(-60, 60)), static_cast<int16_t>(coord(-60, 60)),
+                       coord(0, 1) ? PATCOPY : DSTINVERT);
+                break;
+            case 4:
+                SetPixel(drawn, x(), y(), RGB(1, 2, 3));
+                break;
+            case 5:
+                emu::gdi::Draw3DEdge(drawn, {x(), y(), x(), y()}, RGB(255, 255, 255), RGB(0, 0, 0), 2);
+                break;
+            case 6:
+                emu::gdi::DrawTextLine(drawn, x(), y(), "&File", RGB(0, 0, 255), true);
+                break;
+            default:
+                emu::gdi::DrawFocusDots(drawn, {x(), y(), x(), y()});
+                break;
             }
         }
         const Region dirty = emu::display::Screen().takeDirty();

@@ -4,7 +4,8 @@
 
 namespace {
 
-TEST_F(GdiTest, DefaultsOfANewDeviceContext) {
+TEST_F(GdiTest, DefaultsOfANewDeviceContext)
+{
     EXPECT_EQ(GetBkMode(dc), OPAQUE);
     EXPECT_EQ(GetBkColor(dc), RGB(255, 255, 255));
     EXPECT_EQ(GetTextColor(dc), RGB(0, 0, 0));
@@ -14,7 +15,8 @@ TEST_F(GdiTest, DefaultsOfANewDeviceContext) {
     EXPECT_EQ(SelectObject(dc, GetStockObject(NULL_PEN)), GetStockObject(BLACK_PEN));
 }
 
-TEST_F(GdiTest, SelectObjectReturnsThePreviousObjectOfTheSameKind) {
+TEST_F(GdiTest, SelectObjectReturnsThePreviousObjectOfTheSameKind)
+{
     const HBRUSH brush = CreateSolidBrush(RGB(10, 20, 30));
     const HPEN pen = CreatePen(PS_SOLID, 1, RGB(1, 1, 1));
     ASSERT_NE(brush, 0);
@@ -30,10 +32,11 @@ TEST_F(GdiTest, SelectObjectReturnsThePreviousObjectOfTheSameKind) {
     EXPECT_TRUE(DeleteObject(pen));
 }
 
-TEST_F(GdiTest, StockObjectsSurviveDeleteAndSelectedObjectsAreKept) {
-    for (int16_t stock : {WHITE_BRUSH, LTGRAY_BRUSH, GRAY_BRUSH, DKGRAY_BRUSH, BLACK_BRUSH, NULL_BRUSH, WHITE_PEN,
-                          BLACK_PEN, NULL_PEN, OEM_FIXED_FONT, ANSI_FIXED_FONT, ANSI_VAR_FONT, SYSTEM_FONT,
-                          DEVICE_DEFAULT_FONT, SYSTEM_FIXED_FONT}) {
+TEST_F(GdiTest, StockObjectsSurviveDeleteAndSelectedObjectsAreKept)
+{
+    for (int16_t stock :
+         {WHITE_BRUSH, LTGRAY_BRUSH, GRAY_BRUSH, DKGRAY_BRUSH, BLACK_BRUSH, NULL_BRUSH, WHITE_PEN, BLACK_PEN, NULL_PEN,
+          OEM_FIXED_FONT, ANSI_FIXED_FONT, ANSI_VAR_FONT, SYSTEM_FONT, DEVICE_DEFAULT_FONT, SYSTEM_FIXED_FONT}) {
         const HGDIOBJ object = GetStockObject(stock);
         ASSERT_NE(object, 0) << stock;
         EXPECT_TRUE(DeleteObject(object));
@@ -53,7 +56,8 @@ TEST_F(GdiTest, StockObjectsSurviveDeleteAndSelectedObjectsAreKept) {
     EXPECT_EQ(SelectObject(dc, brush), 0);
 }
 
-TEST_F(GdiTest, ColourAndModeSettersGiveThePreviousValue) {
+TEST_F(GdiTest, ColourAndModeSettersGiveThePreviousValue)
+{
     EXPECT_EQ(SetBkColor(dc, RGB(1, 2, 3)), RGB(255, 255, 255));
     EXPECT_EQ(GetBkColor(dc), RGB(1, 2, 3));
     EXPECT_EQ(SetTextColor(dc, RGB(4, 5, 6)), RGB(0, 0, 0));
@@ -64,7 +68,8 @@ TEST_F(GdiTest, ColourAndModeSettersGiveThePreviousValue) {
     EXPECT_EQ(CreatePen(9, 1, 0), 0);
 }
 
-TEST_F(GdiTest, NoHandleValueCrashesOrNamesTheWrongKind) {
+TEST_F(GdiTest, NoHandleValueCrashesOrNamesTheWrongKind)
+{
     const HBRUSH brush = CreateSolidBrush(RGB(1, 2, 3));
     for (int value = 0; value <= 0xFFFF; ++value) {
         const auto h = static_cast<WORD>(value);
@@ -89,7 +94,8 @@ TEST_F(GdiTest, NoHandleValueCrashesOrNamesTheWrongKind) {
     DeleteObject(brush);
 }
 
-TEST_F(GdiTest, DeletedDeviceContextIsGone) {
+TEST_F(GdiTest, DeletedDeviceContextIsGone)
+{
     const HDC other = emu::gdi::CreateDeviceContext({0, 0, emu::gdi::Region(emu::gdi::Rect{0, 0, 10, 10})});
     ASSERT_TRUE(emu::gdi::IsDeviceContext(other));
     EXPECT_TRUE(emu::gdi::DeleteDeviceContext(other));
@@ -102,7 +108,8 @@ TEST_F(GdiTest, DeletedDeviceContextIsGone) {
 
 namespace {
 
-TEST(GdiMachine, ABootLeavesOnlyTheStockObjects) {
+TEST(GdiMachine, ABootLeavesOnlyTheStockObjects)
+{
     emu::Boot();
     const HGDIOBJ stock = GetStockObject(GRAY_BRUSH);
     const HBRUSH made = CreateSolidBrush(RGB(3, 3, 3));

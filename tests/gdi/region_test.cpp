@@ -16,7 +16,8 @@ constexpr int kField = 40;  // coordinates run a little outside it to catch edge
 struct Bitmap {
     std::vector<bool> bits = std::vector<bool>(kField * kField, false);
     bool at(int x, int y) const { return bits[static_cast<size_t>(y * kField + x)]; }
-    void apply(const Rect& r, int op) {  // 0 unite, 1 subtract, 2 intersect
+    void apply(const Rect& r, int op)
+    {  // 0 unite, 1 subtract, 2 intersect
         for (int y = 0; y < kField; ++y) {
             for (int x = 0; x < kField; ++x) {
                 const bool in = r.contains(x, y);
@@ -29,13 +30,15 @@ struct Bitmap {
     }
 };
 
-Rect RandomRect(std::mt19937& rng) {
+Rect RandomRect(std::mt19937& rng)
+{
     std::uniform_int_distribution<int> coord(-3, kField + 3);
     int a = coord(rng), b = coord(rng), c = coord(rng), d = coord(rng);
     return {std::min(a, b), std::min(c, d), std::max(a, b), std::max(c, d)};
 }
 
-void ExpectSame(const Region& region, const Bitmap& model) {
+void ExpectSame(const Region& region, const Bitmap& model)
+{
     // Disjointness: the area equals the number of covered pixels.
     int covered = 0;
     for (int y = -4; y < kField + 4; ++y) {
@@ -52,7 +55,8 @@ void ExpectSame(const Region& region, const Bitmap& model) {
     for (const Rect& r : region.rects()) EXPECT_FALSE(r.empty());
 }
 
-TEST(Region, RandomOperationsMatchBitmapModel) {
+TEST(Region, RandomOperationsMatchBitmapModel)
+{
     std::mt19937 rng(12345);
     for (int round = 0; round < 40; ++round) {
         Region region;
@@ -92,7 +96,8 @@ TEST(Region, RandomOperationsMatchBitmapModel) {
     }
 }
 
-TEST(Region, OffsetBoundsAndSelfOperations) {
+TEST(Region, OffsetBoundsAndSelfOperations)
+{
     Region region(Rect{0, 0, 10, 10});
     region.subtract(Rect{2, 2, 4, 4});
     region.offset(5, -3);
@@ -112,7 +117,8 @@ TEST(Region, OffsetBoundsAndSelfOperations) {
     EXPECT_TRUE(Region(Rect{3, 3, 3, 9}).empty());
 }
 
-TEST(Region, RectConversionClampsToSixteenBits) {
+TEST(Region, RectConversionClampsToSixteenBits)
+{
     const RECT r = emu::gdi::ToRECT({-40000, 1, 40000, 2});
     EXPECT_EQ(r.left, -32768);
     EXPECT_EQ(r.right, 32767);

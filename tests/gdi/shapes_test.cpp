@@ -10,7 +10,8 @@ namespace {
 
 using emu::gdi::Rect;
 
-TEST_F(GdiTest, RectangleHasAPenBorderAndABrushInside) {
+TEST_F(GdiTest, RectangleHasAPenBorderAndABrushInside)
+{
     SelectObject(dc, GetStockObject(GRAY_BRUSH));
     ASSERT_TRUE(Rectangle(dc, 10, 10, 20, 15));
     EXPECT_EQ(ChangedBounds(), (Rect{10, 10, 20, 15}));
@@ -26,7 +27,8 @@ TEST_F(GdiTest, RectangleHasAPenBorderAndABrushInside) {
     EXPECT_EQ(ChangedBounds(), Rect{});
 }
 
-TEST_F(GdiTest, LineToStopsBeforeItsEndAndMovesThePosition) {
+TEST_F(GdiTest, LineToStopsBeforeItsEndAndMovesThePosition)
+{
     EXPECT_EQ(MoveTo(dc, 5, 5), static_cast<DWORD>(MAKELONG(0, 0)));
     ASSERT_TRUE(LineTo(dc, 15, 5));
     EXPECT_EQ(ChangedBounds(), (Rect{5, 5, 15, 6}));
@@ -38,7 +40,8 @@ TEST_F(GdiTest, LineToStopsBeforeItsEndAndMovesThePosition) {
     EXPECT_EQ(CountPixels(0), 7);
 }
 
-TEST_F(GdiTest, PatBltOperations) {
+TEST_F(GdiTest, PatBltOperations)
+{
     SelectObject(dc, GetStockObject(LTGRAY_BRUSH));
     ASSERT_TRUE(PatBlt(dc, 30, 20, -10, 5, PATCOPY));  // negative widths count leftwards
     EXPECT_EQ(ChangedBounds(), (Rect{20, 20, 30, 25}));
@@ -58,7 +61,8 @@ TEST_F(GdiTest, PatBltOperations) {
     EXPECT_FALSE(PatBlt(dc, 0, 0, 2, 2, 0x00CC0020));  // a copy from a source is not a pattern blit
 }
 
-TEST_F(GdiTest, PixelsRoundTripAndStayInsideTheClip) {
+TEST_F(GdiTest, PixelsRoundTripAndStayInsideTheClip)
+{
     const HDC small = MakeDC(emu::gdi::Region(Rect{100, 100, 110, 110}), 100, 100);
     EXPECT_EQ(SetPixel(small, 3, 4, RGB(10, 20, 30)), RGB(10, 20, 30));
     EXPECT_EQ(GetPixel(small, 3, 4), RGB(10, 20, 30));
@@ -69,7 +73,8 @@ TEST_F(GdiTest, PixelsRoundTripAndStayInsideTheClip) {
     EXPECT_EQ(ChangedBounds(), (Rect{103, 104, 104, 105}));
 }
 
-TEST_F(GdiTest, EdgesAndInversion) {
+TEST_F(GdiTest, EdgesAndInversion)
+{
     emu::gdi::Draw3DEdge(dc, {0, 0, 10, 8}, RGB(255, 255, 255), RGB(128, 128, 128), 2);
     EXPECT_EQ(Pixel(0, 0), 0xFFFFFFu);
     EXPECT_EQ(Pixel(1, 5), 0xFFFFFFu);
@@ -90,23 +95,54 @@ TEST_F(GdiTest, EdgesAndInversion) {
 
 // A 32 x 32, 16-colour .ico: the left half palette colour 12 (bright red), the right half
 // transparent through its mask, with one inverting (white under the mask) pixel at the top.
-std::vector<BYTE> MakeIco() {
+std::vector<BYTE> MakeIco()
+{
     std::vector<BYTE> b;
-    auto u16 = [&](uint32_t v) { b.push_back(BYTE(v)); b.push_back(BYTE(v >> 8)); };
-    auto u32 = [&](uint32_t v) { u16(v & 0xFFFF); u16(v >> 16); };
+    auto u16 = [&](uint32_t v) {
+        b.push_back(BYTE(v));
+        b.push_back(BYTE(v >> 8));
+    };
+    auto u32 = [&](uint32_t v) {
+        u16(v & 0xFFFF);
+        u16(v >> 16);
+    };
     const uint32_t size = 40 + 16 * 4 + 32 * 16 + 32 * 4;
-    u16(0); u16(1); u16(1);
-    b.push_back(32); b.push_back(32); b.push_back(16); b.push_back(0);
-    u16(1); u16(4); u32(size); u32(22);
-    u32(40); u32(32); u32(64); u16(1); u16(4); u32(0); u32(32 * 16 + 32 * 4); u32(0); u32(0); u32(16); u32(0);
+    u16(0);
+    u16(1);
+    u16(1);
+    b.push_back(32);
+    b.push_back(32);
+    b.push_back(16);
+    b.push_back(0);
+    u16(1);
+    u16(4);
+    u32(size);
+    u32(22);
+    u32(40);
+    u32(32);
+    u32(64);
+    u16(1);
+    u16(4);
+    u32(0);
+    u32(32 * 16 + 32 * 4);
+    u32(0);
+    u32(0);
+    u32(16);
+    u32(0);
     for (int i = 0; i < 16; ++i) u32(i == 12 ? 0x00FF0000 : i == 15 ? 0x00FFFFFF : 0);  // BGRA in file order
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 16; ++x) b.push_back(x < 8 ? 0xCC : (y == 31 && x == 8 ? 0xF0 : 0x00));
-    for (int y = 0; y < 32; ++y) { b.push_back(0); b.push_back(0); b.push_back(0xFF); b.push_back(0xFF); }
+    for (int y = 0; y < 32; ++y) {
+        b.push_back(0);
+        b.push_back(0);
+        b.push_back(0xFF);
+        b.push_back(0xFF);
+    }
     return b;
 }
 
-TEST_F(GdiTest, IconsDrawWithTheirMask) {
+TEST_F(GdiTest, IconsDrawWithTheirMask)
+{
     const std::vector<BYTE> ico = MakeIco();
     const HICON icon = emu::gdi::CreateIconFromIcoFile(ico);
     ASSERT_NE(icon, 0);
@@ -122,7 +158,8 @@ TEST_F(GdiTest, IconsDrawWithTheirMask) {
     EXPECT_FALSE(DrawIcon(dc, 0, 0, icon));
 }
 
-TEST_F(GdiTest, DamagedIconDataIsRefused) {
+TEST_F(GdiTest, DamagedIconDataIsRefused)
+{
     const std::vector<BYTE> ico = MakeIco();
     for (size_t length = 0; length < ico.size(); ++length) {
         ASSERT_EQ(emu::gdi::CreateIconFromIcoFile(std::span(ico.data(), length)), 0) << length;
@@ -150,7 +187,8 @@ TEST_F(GdiTest, DamagedIconDataIsRefused) {
 
 namespace {
 
-TEST_F(GdiTest, WideAndFarLinesStayQuickAndClipped) {
+TEST_F(GdiTest, WideAndFarLinesStayQuickAndClipped)
+{
     const HPEN wide = CreatePen(PS_SOLID, 30000, RGB(9, 9, 9));
     ASSERT_NE(wide, 0);
     const HGDIOBJ old = SelectObject(dc, wide);

@@ -10,7 +10,8 @@ using emu::gdi::Rect;
 
 class TextTest : public GdiTest, public ::testing::WithParamInterface<int16_t> {};
 
-TEST_P(TextTest, OpaqueTextFillsExactlyItsExtent) {
+TEST_P(TextTest, OpaqueTextFillsExactlyItsExtent)
+{
     SelectObject(dc, GetStockObject(GetParam()));
     SetBkColor(dc, RGB(192, 192, 192));
     const std::string text = "Heap gjy|W_-";
@@ -26,7 +27,8 @@ TEST_P(TextTest, OpaqueTextFillsExactlyItsExtent) {
     EXPECT_GT(CountPixels(0xC0C0C0), 0);
 }
 
-TEST_P(TextTest, TransparentInkStaysInsideTheCellsAndReachesBothLines) {
+TEST_P(TextTest, TransparentInkStaysInsideTheCellsAndReachesBothLines)
+{
     SelectObject(dc, GetStockObject(GetParam()));
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, RGB(255, 0, 0));
@@ -46,9 +48,11 @@ TEST_P(TextTest, TransparentInkStaysInsideTheCellsAndReachesBothLines) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFont, TextTest,
-                         ::testing::Values(SYSTEM_FONT, OEM_FIXED_FONT, ANSI_FIXED_FONT, ANSI_VAR_FONT, SYSTEM_FIXED_FONT));
+                         ::testing::Values(SYSTEM_FONT, OEM_FIXED_FONT, ANSI_FIXED_FONT, ANSI_VAR_FONT,
+                                           SYSTEM_FIXED_FONT));
 
-TEST_F(GdiTest, OemFixedFontHasOnePitchAndSystemFontMany) {
+TEST_F(GdiTest, OemFixedFontHasOnePitchAndSystemFontMany)
+{
     SelectObject(dc, GetStockObject(OEM_FIXED_FONT));
     TEXTMETRIC tm;
     GetTextMetrics(dc, &tm);
@@ -67,7 +71,8 @@ TEST_F(GdiTest, OemFixedFontHasOnePitchAndSystemFontMany) {
     EXPECT_TRUE(tm.tmPitchAndFamily & 1);  // set: variable pitch
 }
 
-TEST_F(GdiTest, TransparentTextLeavesTheBackground) {
+TEST_F(GdiTest, TransparentTextLeavesTheBackground)
+{
     SetBkMode(dc, TRANSPARENT);
     SetBkColor(dc, RGB(0, 255, 0));
     TextOut(dc, 0, 0, "Mode", 4);
@@ -75,7 +80,8 @@ TEST_F(GdiTest, TransparentTextLeavesTheBackground) {
     EXPECT_GT(CountPixels(0x000000), 0);
 }
 
-TEST_F(GdiTest, TextIsClippedToTheRegionAndShiftedByTheOrigin) {
+TEST_F(GdiTest, TextIsClippedToTheRegionAndShiftedByTheOrigin)
+{
     emu::gdi::Region clip(Rect{50, 40, 70, 60});
     clip.unite(Rect{90, 40, 100, 48});
     const HDC clipped = MakeDC(clip, 30, 35);
@@ -100,7 +106,8 @@ TEST_F(GdiTest, TextIsClippedToTheRegionAndShiftedByTheOrigin) {
     EXPECT_FALSE(dirty.contains(49, 40));
 }
 
-TEST_F(GdiTest, MnemonicTextUnderlinesTheMarkedCharacter) {
+TEST_F(GdiTest, MnemonicTextUnderlinesTheMarkedCharacter)
+{
     const int plain = emu::gdi::TextLineWidth(dc, "Alloc", false);
     EXPECT_EQ(emu::gdi::TextLineWidth(dc, "&Alloc", true), plain);
     EXPECT_EQ(emu::gdi::TextLineWidth(dc, "A&&B", true), emu::gdi::TextLineWidth(dc, "A&B", false));
@@ -117,7 +124,8 @@ TEST_F(GdiTest, MnemonicTextUnderlinesTheMarkedCharacter) {
     }
 }
 
-TEST_F(GdiTest, BadArgumentsFailWithoutDrawing) {
+TEST_F(GdiTest, BadArgumentsFailWithoutDrawing)
+{
     TEXTMETRIC tm;
     EXPECT_FALSE(TextOut(0, 0, 0, "x", 1));
     EXPECT_FALSE(TextOut(dc, 0, 0, nullptr, 3));

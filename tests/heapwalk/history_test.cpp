@@ -63,7 +63,7 @@ TEST_F(HistoryTest, TheKernelTellsAWatcherOfTheCallsThatMayChangeItsHeapOnly)
     emu::localheap::Watch(heap, &recorder);  // once is enough
     const HLOCAL block = In(heap, [] { return LocalAlloc(LMEM_MOVEABLE, 100); });
     In(heap, [&] { return LocalSize(block) + LocalFlags(block) + LocalHandle(0x40); });  // read only
-    In(other, [] { return LocalAlloc(LMEM_FIXED, 10); });                             // not watched
+    In(other, [] { return LocalAlloc(LMEM_FIXED, 10); });                                // not watched
     In(heap, [&] { return LocalLock(block); });
     In(heap, [&] { return LocalFree(block); });  // refused: locked
     LocalShrink(heap, 1024);
@@ -79,8 +79,8 @@ TEST_F(HistoryTest, TheKernelTellsAWatcherOfTheCallsThatMayChangeItsHeapOnly)
     }
     EXPECT_EQ(CallText(recorder.told[0].call), "LocalAlloc(LMEM_MOVEABLE, 100) = " + Hex(block));
     EXPECT_EQ(CallText(recorder.told[2].call), "LocalFree(" + Hex(block) + ") = " + Hex(block));
-    EXPECT_EQ(CallText(recorder.told[3].call), "LocalShrink(" + Hex(heap) + ", 1024) = " +
-                                                   std::to_string(recorder.told[3].call.result));
+    EXPECT_EQ(CallText(recorder.told[3].call),
+              "LocalShrink(" + Hex(heap) + ", 1024) = " + std::to_string(recorder.told[3].call.result));
     EXPECT_TRUE(recorder.told[0].changed);
     EXPECT_FALSE(recorder.told[2].changed);
 }
@@ -102,8 +102,8 @@ TEST_F(HistoryTest, AllocateFreeAndCompactAreStepsThatMarkTheirBlocks)
     EXPECT_EQ(LocalHistory().last, 4u);
     EXPECT_TRUE(LocalHistory().present);
     EXPECT_EQ(StepLine().rfind("Step 4 of 4: LocalCompact(4000) = ", 0), 0u) << StepLine();
-    EXPECT_EQ(ChangesLine(), "Changes: moved " + Hex(second) + " from " + Hex(secondWas) + " to " +
-                                 Hex(Row(second)->offset));
+    EXPECT_EQ(ChangesLine(),
+              "Changes: moved " + Hex(second) + " from " + Hex(secondWas) + " to " + Hex(Row(second)->offset));
     EXPECT_EQ(Row(second)->mark, "moved from " + Hex(secondWas));
     EXPECT_NE(DumpText().find(FormatLocalRow(*Row(second)) + "  [moved from " + Hex(secondWas) + "]\n"),
               std::string::npos);
@@ -122,7 +122,8 @@ TEST_F(HistoryTest, AllocateFreeAndCompactAreStepsThatMarkTheirBlocks)
 
     // The selection goes with its object from step to step, wherever its line is.
     const std::vector<LocalRow> rows = detail::ShownLocalView().rows;
-    const auto secondRow = std::find_if(rows.begin(), rows.end(), [&](const LocalRow& r) { return r.handle == second; });
+    const auto secondRow =
+        std::find_if(rows.begin(), rows.end(), [&](const LocalRow& r) { return r.handle == second; });
     emu::InjectKeyStroke(VK_HOME, false, true);
     for (auto r = rows.begin(); r != secondRow; ++r) emu::InjectKeyStroke(VK_DOWN);
     emu::InjectKeyStroke(VK_RIGHT);
@@ -368,7 +369,8 @@ TEST_F(HistoryTest, RandomCallsAreStepsWhoseChangesReplayTheHeap)
             case 0:
             case 1:
                 result = In(heap, [&] {
-                    const WORD flags = random() % 3 ? LMEM_MOVEABLE | (random() % 2 ? LMEM_DISCARDABLE : 0) : LMEM_FIXED;
+                    const WORD flags =
+                        random() % 3 ? LMEM_MOVEABLE | (random() % 2 ? LMEM_DISCARDABLE : 0) : LMEM_FIXED;
                     return LocalAlloc(flags, size);
                 });
                 if (result != 0) live.push_back(result);

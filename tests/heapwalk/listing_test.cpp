@@ -105,7 +105,9 @@ TEST_F(WalkerTest, GlobalListSortsByAddressSizeAndFlags)
     const Case cases[] = {
         {SortOrder::Address, [](const GlobalRow& a, const GlobalRow& b) { return a.selector < b.selector; }},
         {SortOrder::Size,
-         [](const GlobalRow& a, const GlobalRow& b) { return a.size > b.size || (a.size == b.size && a.selector < b.selector); }},
+         [](const GlobalRow& a, const GlobalRow& b) {
+             return a.size > b.size || (a.size == b.size && a.selector < b.selector);
+         }},
         {SortOrder::Flags,
          [&](const GlobalRow& a, const GlobalRow& b) {
              return std::tuple(rank(a), a.selector) < std::tuple(rank(b), b.selector);

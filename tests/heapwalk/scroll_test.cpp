@@ -21,7 +21,8 @@ protected:
     {
         RECT client{};
         GetClientRect(hwnd, &client);
-        POINT p{static_cast<int16_t>(client.right + 8), static_cast<int16_t>(fromTop >= 0 ? fromTop : client.bottom + fromTop)};
+        POINT p{static_cast<int16_t>(client.right + 8),
+                static_cast<int16_t>(fromTop >= 0 ? fromTop : client.bottom + fromTop)};
         ClientToScreen(hwnd, &p);
         return p;
     }

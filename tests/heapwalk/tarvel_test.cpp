@@ -38,7 +38,8 @@ protected:
 
     static const LocalRow* RowOfHandle(const LocalWalkView& view, HLOCAL handle)
     {
-        auto it = std::find_if(view.rows.begin(), view.rows.end(), [&](const LocalRow& r) { return r.handle == handle; });
+        auto it =
+            std::find_if(view.rows.begin(), view.rows.end(), [&](const LocalRow& r) { return r.handle == handle; });
         return it == view.rows.end() ? nullptr : &*it;
     }
 };
@@ -62,8 +63,9 @@ TEST_F(WalkerBesideTarvel, AHeapWindowsHeapAndItsActionsShowLive)
     RECT frame, heapWindow;
     GetWindowRect(hwndFrame, &frame);
     GetWindowRect(child, &heapWindow);
-    const POINT menuBar{static_cast<int16_t>(frame.left + 20),
-                        static_cast<int16_t>(frame.top + GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYMENU) / 2 + 4)};
+    const POINT menuBar{
+        static_cast<int16_t>(frame.left + 20),
+        static_cast<int16_t>(frame.top + GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYMENU) / 2 + 4)};
     EXPECT_EQ(WindowFromPoint(menuBar), hwndFrame);
     const POINT inHeapWindow{static_cast<int16_t>(heapWindow.right - 10), static_cast<int16_t>(heapWindow.bottom - 10)};
     EXPECT_EQ(WindowFromPoint(inHeapWindow), child);

@@ -49,8 +49,5 @@ protected:
         return it == view.rows.end() ? nullptr : &*it;
     }
 
-    static bool Settle()
-    {
-        return emu::PumpMessages();
-    }
+    static bool Settle() { return emu::PumpMessages(); }
 };

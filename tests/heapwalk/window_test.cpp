@@ -42,8 +42,8 @@ protected:
         wc.hbrBackground = static_cast<HBRUSH>(COLOR_WINDOW + 1);
         wc.lpszClassName = "KeyRecorder";
         ASSERT_NE(RegisterClass(&wc), 0);
-        program = CreateWindow("KeyRecorder", "Program", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, 0, 0,
-                               instance, 0);
+        program =
+            CreateWindow("KeyRecorder", "Program", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, 0, 0, instance, 0);
         ASSERT_NE(program, 0);
         SetActiveWindow(program);
         Settle();
@@ -219,7 +219,7 @@ TEST_F(WalkerWindowTest, PictureShowsEachKindInItsColour)
 
     // The colours the README documents.
     const std::map<LocalBlockKind, COLORREF> plainColour = {
-        {LocalBlockKind::Free, RGB(255, 255, 255)},   {LocalBlockKind::Fixed, RGB(255, 0, 0)},
+        {LocalBlockKind::Free, RGB(255, 255, 255)},      {LocalBlockKind::Fixed, RGB(255, 0, 0)},
         {LocalBlockKind::HandleTable, RGB(255, 255, 0)}, {LocalBlockKind::Information, RGB(255, 0, 255)},
         {LocalBlockKind::Moveable, RGB(0, 128, 0)},
     };
@@ -238,8 +238,8 @@ TEST_F(WalkerWindowTest, PictureShowsEachKindInItsColour)
         EXPECT_EQ(corner, pinned ? outline : fill) << LocalFlagsText(row) << " at " << row.arena;
         ++kindsSeen[LocalFlagsText(row) + (pinned ? " pinned" : "")];
     }
-    for (const char* kind : {"Heap info", "Handle table", "Free", "Fixed pinned", "Moveable", "Moveable pinned",
-                             "Moveable Discardable"}) {
+    for (const char* kind :
+         {"Heap info", "Handle table", "Free", "Fixed pinned", "Moveable", "Moveable pinned", "Moveable Discardable"}) {
         EXPECT_GE(kindsSeen[kind], 1) << kind;
     }
     // The segment's reserved bytes are not part of the heap.
@@ -248,7 +248,8 @@ TEST_F(WalkerWindowTest, PictureShowsEachKindInItsColour)
     EXPECT_EQ(emu::ScreenPixel(reserved.left + 3, reserved.top + 3), RGB(128, 128, 128));
 
     // A click on a block's cell selects its line.
-    const auto fixedRow = std::find_if(view.rows.begin(), view.rows.end(), [&](const LocalRow& r) { return r.handle == fixed; });
+    const auto fixedRow =
+        std::find_if(view.rows.begin(), view.rows.end(), [&](const LocalRow& r) { return r.handle == fixed; });
     ASSERT_NE(fixedRow, view.rows.end());
     RECT cell;
     ASSERT_TRUE(PictureCellOnScreen(static_cast<WORD>(fixedRow->offset + 32), cell));

@@ -41,7 +41,7 @@ TEST_F(Instances, DataSegmentLayout)
     ASSERT_GT(kCounterOffset, kGreetingOffset);
     EXPECT_EQ(kCounterOffset % 2, 0);
     EXPECT_EQ(DefineInstanceData("kernel_test.counter", 2), kCounterOffset);  // same block again
-    EXPECT_EQ(DefineInstanceData("kernel_test.counter", 4), 0);             // not the same block
+    EXPECT_EQ(DefineInstanceData("kernel_test.counter", 4), 0);               // not the same block
 
     emu::ModuleDefinition module;
     const HINSTANCE inst = emu::CreateInstance(module);
@@ -227,10 +227,11 @@ TEST_F(Instances, RunAsTaskRunsTheBodyAsTheTaskAndRestoresTheCaller)
     const HINSTANCE inst = emu::CreateInstance({});
     emu::MakeCurrentTask(caller);
     HINSTANCE seen = 0;
-    EXPECT_EQ(emu::RunAsTask(inst, [&] {
-                  seen = emu::CurrentInstance();
-                  return 7;
-              }),
+    EXPECT_EQ(emu::RunAsTask(inst,
+                             [&] {
+                                 seen = emu::CurrentInstance();
+                                 return 7;
+                             }),
               7);
     EXPECT_EQ(seen, inst);
     EXPECT_EQ(emu::CurrentInstance(), caller);
@@ -254,7 +255,7 @@ TEST_F(Instances, AFaultEndsTheTaskReportsItAndLeavesOthersRunning)
     const int result = emu::RunAsTask(outer, [&] {
         const int code = emu::RunAsTask(inner, [&] {
             GlobalAlloc(GHND, 100);
-            emu::MakeCurrentTask(outer);  // whatever the body does, the fault is inner's
+            emu::MakeCurrentTask(outer);               // whatever the body does, the fault is inner's
             return FarReadWord(MAKELP(0x1E47, 0x20));  // nothing there
         });
         EXPECT_EQ(emu::CurrentInstance(), outer);

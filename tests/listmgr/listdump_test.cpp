@@ -64,7 +64,7 @@ TEST_F(ListDump, EmptyListGivesFiveLines)
 {
     FARPTR hList = LISTCREATE(5);
     std::vector<std::string> want = {
-        "wListSize :0006     \r\n",  "dwCount   :00000000 \r\n", "hListTop  :0000:0000\r\n",
+        "wListSize :0006     \r\n", "dwCount   :00000000 \r\n",           "hListTop  :0000:0000\r\n",
         "hListEnd  :0000:0000\r\n", "Node        Previous      Next\r\n",
     };
     EXPECT_EQ(Dump(hList), want);
@@ -76,12 +76,8 @@ TEST_F(ListDump, OneNodeShowsItsOwnAddressBothWays)
     FARPTR node = Append(hList, 1, 'a');
     std::string self = Far(node);
     std::vector<std::string> want = {
-        "wListSize :0006     \r\n",
-        "dwCount   :00000001 \r\n",
-        "hListTop  :" + self + "\r\n",
-        "hListEnd  :" + self + "\r\n",
-        "Node        Previous      Next\r\n",
-        "0001       " + self + " " + self + "\r\n",
+        "wListSize :0006     \r\n",    "dwCount   :00000001 \r\n",           "hListTop  :" + self + "\r\n",
+        "hListEnd  :" + self + "\r\n", "Node        Previous      Next\r\n", "0001       " + self + " " + self + "\r\n",
     };
     EXPECT_EQ(Dump(hList), want);
     for (const std::string& line : lines) {

@@ -19,7 +19,6 @@ typedef struct tagTESTREC {
 
 class ListMachine : public testsupport::BootedMachine {
 protected:
-
     static FarPtr<LISTSTRUC> Header(FARPTR hList) { return FarPtr<LISTSTRUC>(hList); }
     static FarPtr<TESTREC> Rec(FARPTR hNode) { return FarPtr<TESTREC>(hNode); }
     static FARPTR Prev(FARPTR hList, FARPTR hNode) { return LISTNODELINKS(hList, hNode)->DWPREV; }
@@ -67,7 +66,8 @@ protected:
         }
         // Backwards gives the same nodes.
         std::vector<FARPTR> backwards;
-        for (FARPTR h = LISTGETLASTNODE(hList); h != 0 && backwards.size() <= nodes.size(); h = LISTGETPREVNODE(hList, h)) {
+        for (FARPTR h = LISTGETLASTNODE(hList); h != 0 && backwards.size() <= nodes.size();
+             h = LISTGETPREVNODE(hList, h)) {
             backwards.push_back(h);
         }
         EXPECT_EQ(std::vector<FARPTR>(backwards.rbegin(), backwards.rend()), nodes);

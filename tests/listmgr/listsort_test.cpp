@@ -274,7 +274,7 @@ struct Comparison {
     size_t calls = 0;
     size_t bound = 0;  // past it the sort is taken not to end, and answers turn consistent
     bool pastBound = false;
-    WORD linkOffset = 6;  // ByLinkBytes: where the links start (the payload's even size)
+    WORD linkOffset = 6;                            // ByLinkBytes: where the links start (the payload's even size)
     std::vector<std::pair<int16_t, int16_t>> seen;  // ByKey: (first a, second a)
 };
 Comparison g_comparison;

@@ -33,9 +33,12 @@ protected:
     WORD RandomSize()
     {
         switch (Rand(10)) {
-        case 0: return 0;
-        case 1: return static_cast<WORD>(1000 + Rand(9000));
-        default: return static_cast<WORD>(1 + Rand(300));
+        case 0:
+            return 0;
+        case 1:
+            return static_cast<WORD>(1000 + Rand(9000));
+        default:
+            return static_cast<WORD>(1 + Rand(300));
         }
     }
     WORD RandomFlags()
@@ -57,17 +60,26 @@ protected:
         for (;;) {
             HLOCAL h = 0;
             switch (Rand(6)) {
-            case 0: h = static_cast<HLOCAL>(rng()); break;
-            case 1: h = model.empty() ? 0 : static_cast<HLOCAL>(LiveHandle() + Pick({2, 4, 8, 0xFFFC, 0xFFFE, 1})); break;
-            case 2: h = history.empty() ? 0 : history[Rand(static_cast<int>(history.size()))]; break;
-            case 3: h = FarReadWord(MAKELP(sel, 6)) + Pick({0, 4, 8}); break;
+            case 0:
+                h = static_cast<HLOCAL>(rng());
+                break;
+            case 1:
+                h = model.empty() ? 0 : static_cast<HLOCAL>(LiveHandle() + Pick({2, 4, 8, 0xFFFC, 0xFFFE, 1}));
+                break;
+            case 2:
+                h = history.empty() ? 0 : history[Rand(static_cast<int>(history.size()))];
+                break;
+            case 3:
+                h = FarReadWord(MAKELP(sel, 6)) + Pick({0, 4, 8});
+                break;
             case 4: {
                 emu::LocalHeapWalk walk = emu::WalkLocalHeap(sel);
                 const emu::LocalBlockInfo& b = walk.blocks[Rand(static_cast<int>(walk.blocks.size()))];
                 h = static_cast<HLOCAL>(b.offset + Pick({0, 2, 4, 6, 10}));
                 break;
             }
-            default: h = 0;
+            default:
+                h = 0;
             }
             if (!model.count(h)) return h;
         }
@@ -202,12 +214,24 @@ protected:
         HLOCAL h = Bogus();
         std::vector<BYTE> before = Bytes();
         switch (Rand(7)) {
-        case 0: ASSERT_NE(LocalFree(h), 0) << h; break;
-        case 1: ASSERT_EQ(LocalLock(h), 0) << h; break;
-        case 2: ASSERT_EQ(LocalUnlock(h), 0) << h; break;
-        case 3: ASSERT_EQ(LocalSize(h), 0) << h; break;
-        case 4: ASSERT_EQ(LocalFlags(h), 0) << h; break;
-        case 5: ASSERT_EQ(LocalReAlloc(h, RandomSize(), static_cast<WORD>(rng())), 0) << h; break;
+        case 0:
+            ASSERT_NE(LocalFree(h), 0) << h;
+            break;
+        case 1:
+            ASSERT_EQ(LocalLock(h), 0) << h;
+            break;
+        case 2:
+            ASSERT_EQ(LocalUnlock(h), 0) << h;
+            break;
+        case 3:
+            ASSERT_EQ(LocalSize(h), 0) << h;
+            break;
+        case 4:
+            ASSERT_EQ(LocalFlags(h), 0) << h;
+            break;
+        case 5:
+            ASSERT_EQ(LocalReAlloc(h, RandomSize(), static_cast<WORD>(rng())), 0) << h;
+            break;
         default: {
             bool isData = false;
             for (const emu::LocalBlockInfo& b : emu::WalkLocalHeap(sel).blocks)
@@ -241,7 +265,8 @@ protected:
             }
             ASSERT_EQ(b.discarded, discarded.count(h) == 1) << h;
             WORD flags = LocalFlags(h);
-            WORD expected = static_cast<WORD>((b.discardable ? 0x0F00 : 0) | (b.discarded ? LMEM_DISCARDED : 0) | b.locks);
+            WORD expected =
+                static_cast<WORD>((b.discardable ? 0x0F00 : 0) | (b.discarded ? LMEM_DISCARDED : 0) | b.locks);
             ASSERT_EQ(flags, b.moveable ? expected : 0) << h;
             if (b.discarded) {
                 ASSERT_EQ(LocalSize(h), 0);

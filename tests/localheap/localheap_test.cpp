@@ -87,8 +87,7 @@ TEST_F(LocalHeap, HandlesAndSizesOfNewBlocks)
                    Case{LMEM_MOVEABLE, 1, 0}, Case{LMEM_MOVEABLE | LMEM_ZEROINIT, 100, 0},
                    Case{LMEM_MOVEABLE | LMEM_DISCARDABLE, 64, 0x0F00}, Case{LMEM_MOVEABLE | 0x0100, 8, 0x0F00},
                    Case{LMEM_MOVEABLE, 0, LMEM_DISCARDED},
-                   Case{LMEM_MOVEABLE | LMEM_DISCARDABLE, 0, LMEM_DISCARDED | 0x0F00},
-                   Case{0x0072, 1024, 0}}) {
+                   Case{LMEM_MOVEABLE | LMEM_DISCARDABLE, 0, LMEM_DISCARDED | 0x0F00}, Case{0x0072, 1024, 0}}) {
         HLOCAL h = LocalAlloc(c.flags, c.bytes);
         ASSERT_NE(h, 0) << c.flags << " " << c.bytes;
         bool moveable = (c.flags & LMEM_MOVEABLE) != 0;

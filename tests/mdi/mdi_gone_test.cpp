@@ -10,9 +10,9 @@ TEST_F(MdiTest, AnOperationStopsWhenAProcedureDestroysTheClientMidway)
 {
     struct Case {
         const char* what;
-        bool maximizeB;                   // B maximised first
-        UINT destroyOn;                   // the message during which the client goes
-        bool toFrame;                     // ... to the frame (else to child B)
+        bool maximizeB;                       // B maximised first
+        UINT destroyOn;                       // the message during which the client goes
+        bool toFrame;                         // ... to the frame (else to child B)
         std::function<void(HWND, HWND)> run;  // the operation, given A and B
     };
     const std::vector<Case> cases = {
@@ -36,8 +36,8 @@ TEST_F(MdiTest, AnOperationStopsWhenAProcedureDestroysTheClientMidway)
             FarPtr<CLIENTCREATESTRUCT> p(ccs);
             p->hWindowMenu = windowMenu;
             p->idFirstChild = kFirstChild;
-            client = CreateWindow("MDIclient", nullptr, WS_CHILD | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0, 0, 0, frame,
-                                  1, instance, ccs);
+            client = CreateWindow("MDIclient", nullptr, WS_CHILD | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0, 0, 0, frame, 1,
+                                  instance, ccs);
             ASSERT_NE(client, 0);
             Client() = client;
         }

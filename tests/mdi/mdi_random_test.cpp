@@ -23,11 +23,20 @@ protected:
                 return;
             }
             switch (wParam) {
-            case kNew: wantNew = true; break;
-            case kTile: SendMessage(client, WM_MDITILE, 0, 0); break;
-            case kCascade: SendMessage(client, WM_MDICASCADE, 0, 0); break;
-            case kArrange: SendMessage(client, WM_MDIICONARRANGE, 0, 0); break;
-            default: break;
+            case kNew:
+                wantNew = true;
+                break;
+            case kTile:
+                SendMessage(client, WM_MDITILE, 0, 0);
+                break;
+            case kCascade:
+                SendMessage(client, WM_MDICASCADE, 0, 0);
+                break;
+            case kArrange:
+                SendMessage(client, WM_MDIICONARRANGE, 0, 0);
+                break;
+            default:
+                break;
             }
         };
         for (int i = 0; i < 3; ++i) {
@@ -71,8 +80,7 @@ protected:
         if (what <= 6) {
             int n = GetMenuItemCount(GetMenu(frame));
             if (n > 0) {
-                auto r = emu::user::menubar::BarItemOnScreen(frame,
-                                                              std::uniform_int_distribution<int>(0, n - 1)(rng));
+                auto r = emu::user::menubar::BarItemOnScreen(frame, std::uniform_int_distribution<int>(0, n - 1)(rng));
                 if (r) {
                     return POINT{static_cast<int16_t>((r->left + r->right) / 2),
                                  static_cast<int16_t>((r->top + r->bottom) / 2)};
@@ -92,7 +100,9 @@ protected:
         case 0:
         case 1:
         case 2:
-        case 3: emu::InjectClick(p.x, p.y, false, 600); break;
+        case 3:
+            emu::InjectClick(p.x, p.y, false, 600);
+            break;
         case 4:
             emu::InjectClick(p.x, p.y, false, 600);
             emu::InjectClick(p.x, p.y, false, 40);
@@ -106,10 +116,18 @@ protected:
             emu::InjectMouseButton(q.x, q.y, false, false, 20);
             break;
         }
-        case 6: emu::InjectKeyStroke(VK_F4, false, true, false); break;
-        case 7: emu::InjectKeyStroke(VK_F6, false, true, false); break;
-        case 8: emu::InjectKeyStroke(VK_OEM_MINUS, false, false, true); break;
-        case 9: emu::InjectKeyStroke(std::uniform_int_distribution<int>(0, 1)(rng) ? VK_MENU : VK_F10); break;
+        case 6:
+            emu::InjectKeyStroke(VK_F4, false, true, false);
+            break;
+        case 7:
+            emu::InjectKeyStroke(VK_F6, false, true, false);
+            break;
+        case 8:
+            emu::InjectKeyStroke(VK_OEM_MINUS, false, false, true);
+            break;
+        case 9:
+            emu::InjectKeyStroke(std::uniform_int_distribution<int>(0, 1)(rng) ? VK_MENU : VK_F10);
+            break;
         case 10: {
             const WORD keys[] = {VK_LEFT, VK_RIGHT, VK_UP, VK_DOWN, VK_RETURN, VK_ESCAPE};
             emu::InjectKeyStroke(keys[std::uniform_int_distribution<int>(0, 5)(rng)]);
@@ -126,9 +144,15 @@ protected:
                                  false, true);
             break;
         }
-        case 13: emu::InjectKeyStroke(VK_SPACE, false, false, true); break;
-        case 14: emu::InjectClick(p.x, p.y, true, 600); break;
-        default: emu::InjectKeyStroke(VK_ESCAPE); break;
+        case 13:
+            emu::InjectKeyStroke(VK_SPACE, false, false, true);
+            break;
+        case 14:
+            emu::InjectClick(p.x, p.y, true, 600);
+            break;
+        default:
+            emu::InjectKeyStroke(VK_ESCAPE);
+            break;
         }
     }
 

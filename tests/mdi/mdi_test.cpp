@@ -423,28 +423,44 @@ TEST_F(MdiTest, ButtonsMenusAndDoubleClicksMinimiseMaximiseAndRestore)
     };
     const std::vector<Case> cases = {
         {"maximise button", [&] { click(b, HTMAXBUTTON); }, [&] { return IsZoomed(b) != 0; }},
-        {"restore button in the bar", [&] { POINT p = restoreButton(); emu::InjectClick(p.x, p.y, false, 20); },
+        {"restore button in the bar",
+         [&] {
+             POINT p = restoreButton();
+             emu::InjectClick(p.x, p.y, false, 20);
+         },
          [&] { return !IsZoomed(b) && !IsIconic(b); }},
         {"minimise button", [&] { click(b, HTMINBUTTON); }, [&] { return IsIconic(b) != 0; }},
-        {"double click on the icon", [&] { RECT r; GetWindowRect(b, &r);
-             dblclick(POINT{static_cast<int16_t>(r.left + 10), static_cast<int16_t>(r.top + 10)}); },
+        {"double click on the icon",
+         [&] {
+             RECT r;
+             GetWindowRect(b, &r);
+             dblclick(POINT{static_cast<int16_t>(r.left + 10), static_cast<int16_t>(r.top + 10)});
+         },
          [&] { return !IsIconic(b) && !IsZoomed(b); }},
         {"double click on the caption", [&] { dblclick(PointOn(a, HTCAPTION)); }, [&] { return IsZoomed(a) != 0; }},
-        {"system menu of the maximised child: Restore", [&] {
+        {"system menu of the maximised child: Restore",
+         [&] {
              emu::InjectKeyStroke(VK_OEM_MINUS, false, false, true);
-             emu::InjectChar('r'); },
+             emu::InjectChar('r');
+         },
          [&] { return !IsZoomed(a) && !IsIconic(a); }},
-        {"system menu: Minimize", [&] {
+        {"system menu: Minimize",
+         [&] {
              emu::InjectKeyStroke(VK_OEM_MINUS, false, false, true);
-             emu::InjectChar('n'); },
+             emu::InjectChar('n');
+         },
          [&] { return IsIconic(a) != 0; }},
-        {"system menu of the icon: Maximize", [&] {
+        {"system menu of the icon: Maximize",
+         [&] {
              emu::InjectKeyStroke(VK_OEM_MINUS, false, false, true);
-             emu::InjectChar('x'); },
+             emu::InjectChar('x');
+         },
          [&] { return IsZoomed(a) != 0 && GetMenuItemCount(bar) == 4; }},
-        {"double click on the system menu box closes", [&] {
+        {"double click on the system menu box closes",
+         [&] {
              SendMessage(frame, WM_COMMAND, SC_RESTORE, 0);
-             dblclick(PointOn(a, HTSYSMENU)); },
+             dblclick(PointOn(a, HTSYSMENU));
+         },
          [&] { return !IsWindow(a); }},
     };
     for (const Case& c : cases) {
@@ -570,8 +586,7 @@ TEST_F(MdiTest, AClickOnAnIconTitleActivatesTheFrameAndItsChild)
     wc.hbrBackground = static_cast<HBRUSH>(COLOR_WINDOW + 1);
     wc.lpszClassName = "Plain";
     ASSERT_NE(RegisterClass(&wc), 0);
-    HWND other = CreateWindow("Plain", "Other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 400, 0, 200, 100, 0, 0,
-                              instance, 0);
+    HWND other = CreateWindow("Plain", "Other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 400, 0, 200, 100, 0, 0, instance, 0);
     Run();
     ASSERT_EQ(GetActiveWindow(), other);
     std::vector<HWND> titles = IconTitles();

@@ -60,8 +60,7 @@ TEST_F(MdiZOrder, RestoredActiveChildComesBackOverTheOthers)
     const Way ways[] = {
         {"SC_RESTORE", [](HWND b) { SendMessage(b, WM_SYSCOMMAND, SC_RESTORE, 0); }},
         {"WM_MDIRESTORE", [this](HWND b) { SendMessage(client, WM_MDIRESTORE, b, 0); }},
-        {"a double click on the icon title",
-         [this](HWND b) { SendMessage(IconTitleOf(b), WM_LBUTTONDBLCLK, 0, 0); }},
+        {"a double click on the icon title", [this](HWND b) { SendMessage(IconTitleOf(b), WM_LBUTTONDBLCLK, 0, 0); }},
         {"its Window menu entry", [this](HWND) { SendMessage(frame, WM_COMMAND, kFirstChild + 1, 0); }},
         {"SC_MAXIMIZE", [](HWND b) { SendMessage(b, WM_SYSCOMMAND, SC_MAXIMIZE, 0); }},
         {"WM_MDIMAXIMIZE", [this](HWND b) { SendMessage(client, WM_MDIMAXIMIZE, b, 0); }},
@@ -92,9 +91,9 @@ TEST_F(MdiZOrder, RandomOperationsKeepTheActiveChildOnTop)
     for (int i = 0; i < 3; ++i) {
         NewChild("Child " + std::to_string(++made));
     }
-    const char* names[] = {"new",     "destroy",  "activate", "next",        "previous",  "minimise",
-                           "maximise", "restore", "mdimax",   "mdirestore",  "tile",      "cascade",
-                           "arrange", "menu entry", "icon double click"};
+    const char* names[] = {"new",      "destroy",  "activate", "next",       "previous",
+                           "minimise", "maximise", "restore",  "mdimax",     "mdirestore",
+                           "tile",     "cascade",  "arrange",  "menu entry", "icon double click"};
     for (int round = 0; round < 3000; ++round) {
         std::vector<HWND> kids;
         for (HWND h : Children()) {
@@ -109,19 +108,45 @@ TEST_F(MdiZOrder, RandomOperationsKeepTheActiveChildOnTop)
             NewChild("Child " + std::to_string(++made));
         } else {
             switch (op) {
-            case 1: SendMessage(client, WM_MDIDESTROY, any, 0); break;
-            case 2: SendMessage(client, WM_MDIACTIVATE, any, 0); break;
-            case 3: SendMessage(client, WM_MDINEXT, 0, 0); break;
-            case 4: SendMessage(client, WM_MDINEXT, 0, 1); break;
-            case 5: SendMessage(any, WM_SYSCOMMAND, SC_MINIMIZE, 0); break;
-            case 6: SendMessage(any, WM_SYSCOMMAND, SC_MAXIMIZE, 0); break;
-            case 7: SendMessage(any, WM_SYSCOMMAND, SC_RESTORE, 0); break;
-            case 8: SendMessage(client, WM_MDIMAXIMIZE, any, 0); break;
-            case 9: SendMessage(client, WM_MDIRESTORE, any, 0); break;
-            case 10: SendMessage(client, WM_MDITILE, pick(2) ? MDITILE_HORIZONTAL : MDITILE_VERTICAL, 0); break;
-            case 11: SendMessage(client, WM_MDICASCADE, 0, 0); break;
-            case 12: SendMessage(client, WM_MDIICONARRANGE, 0, 0); break;
-            case 13: SendMessage(frame, WM_COMMAND, kFirstChild + pick(kids.size()), 0); break;
+            case 1:
+                SendMessage(client, WM_MDIDESTROY, any, 0);
+                break;
+            case 2:
+                SendMessage(client, WM_MDIACTIVATE, any, 0);
+                break;
+            case 3:
+                SendMessage(client, WM_MDINEXT, 0, 0);
+                break;
+            case 4:
+                SendMessage(client, WM_MDINEXT, 0, 1);
+                break;
+            case 5:
+                SendMessage(any, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+                break;
+            case 6:
+                SendMessage(any, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+                break;
+            case 7:
+                SendMessage(any, WM_SYSCOMMAND, SC_RESTORE, 0);
+                break;
+            case 8:
+                SendMessage(client, WM_MDIMAXIMIZE, any, 0);
+                break;
+            case 9:
+                SendMessage(client, WM_MDIRESTORE, any, 0);
+                break;
+            case 10:
+                SendMessage(client, WM_MDITILE, pick(2) ? MDITILE_HORIZONTAL : MDITILE_VERTICAL, 0);
+                break;
+            case 11:
+                SendMessage(client, WM_MDICASCADE, 0, 0);
+                break;
+            case 12:
+                SendMessage(client, WM_MDIICONARRANGE, 0, 0);
+                break;
+            case 13:
+                SendMessage(frame, WM_COMMAND, kFirstChild + pick(kids.size()), 0);
+                break;
             default:
                 if (HWND title = IconTitleOf(any)) {
                     SendMessage(title, WM_LBUTTONDBLCLK, 0, 0);

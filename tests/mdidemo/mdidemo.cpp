@@ -85,13 +85,26 @@ LRESULT FrameProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     switch (message) {
     case WM_COMMAND:
         switch (wParam) {
-        case kNew: NewDocument(); break;
-        case kExit: PostMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0); break;
-        case kTile: SendMessage(g_client, WM_MDITILE, 0, 0); break;
-        case kCascade: SendMessage(g_client, WM_MDICASCADE, 0, 0); break;
-        case kArrange: SendMessage(g_client, WM_MDIICONARRANGE, 0, 0); break;
-        case kCloseAll: CloseAll(); break;
-        default: break;
+        case kNew:
+            NewDocument();
+            break;
+        case kExit:
+            PostMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+            break;
+        case kTile:
+            SendMessage(g_client, WM_MDITILE, 0, 0);
+            break;
+        case kCascade:
+            SendMessage(g_client, WM_MDICASCADE, 0, 0);
+            break;
+        case kArrange:
+            SendMessage(g_client, WM_MDIICONARRANGE, 0, 0);
+            break;
+        case kCloseAll:
+            CloseAll();
+            break;
+        default:
+            break;
         }
         break;
     case WM_DESTROY:
@@ -273,7 +286,8 @@ int Check()
     for (HWND d : docs) {
         RECT r = InClient(d);
         covered += static_cast<long>(r.right - r.left) * (r.bottom - r.top);
-        Expect(r.left >= 0 && r.top >= 0 && r.right <= area.right && r.bottom <= area.bottom, "tiles inside the client");
+        Expect(r.left >= 0 && r.top >= 0 && r.right <= area.right && r.bottom <= area.bottom,
+               "tiles inside the client");
     }
     Expect(covered == static_cast<long>(area.right) * area.bottom, "the tiles fill the client");
     Expect(CaptionPixel(Active()) == GetSysColor(COLOR_ACTIVECAPTION), "the active document's caption is active");
@@ -310,7 +324,8 @@ int Check()
     emu::InjectKeyStroke('I');
     Pump();
     RECT i1 = InClient(first), i2 = InClient(second);
-    Expect(i1.top == i2.top && i1.bottom > area.bottom - GetSystemMetrics(SM_CYICONSPACING), "icons in a row at the bottom");
+    Expect(i1.top == i2.top && i1.bottom > area.bottom - GetSystemMetrics(SM_CYICONSPACING),
+           "icons in a row at the bottom");
     Expect(i1.right - i1.left == GetSystemMetrics(SM_CXICON), "an icon is an icon's size");
     int titles = 0;
     for (HWND h = GetWindow(g_client, GW_CHILD); h != 0; h = GetWindow(h, GW_HWNDNEXT)) {
@@ -443,8 +458,8 @@ int16_t WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, FARPTR lpCmdLine, 
 
     std::string tail = CommandTail(lpCmdLine);
     if (size_t at = tail.find("shots="); at != std::string::npos) {
-        g_shots = tail.substr(at + 6, tail.find(' ', at) == std::string::npos ? std::string::npos
-                                                                                : tail.find(' ', at) - at - 6);
+        g_shots = tail.substr(
+            at + 6, tail.find(' ', at) == std::string::npos ? std::string::npos : tail.find(' ', at) - at - 6);
     }
     if (tail.find("check") != std::string::npos) {
         return static_cast<int16_t>(Check());

@@ -324,9 +324,17 @@ TEST_F(MenuBarTest, MnemonicsAndEnterChooseAndTheCommandComesAfterTheLoop)
         std::vector<Command> expected;
     };
     const std::vector<Case> cases = {
-        {"Alt+F then O", [] { emu::InjectKeyStroke('F', false, false, true); emu::InjectKeyStroke('O'); },
+        {"Alt+F then O",
+         [] {
+             emu::InjectKeyStroke('F', false, false, true);
+             emu::InjectKeyStroke('O');
+         },
          {{WM_COMMAND, kOpen}}},
-        {"Alt+W then T", [] { emu::InjectKeyStroke('W', false, false, true); emu::InjectKeyStroke('T'); },
+        {"Alt+W then T",
+         [] {
+             emu::InjectKeyStroke('W', false, false, true);
+             emu::InjectKeyStroke('T');
+         },
          {{WM_COMMAND, kTile}}},
         {"Alt, Right, Enter, Down, Enter",
          [] {
@@ -349,7 +357,10 @@ TEST_F(MenuBarTest, MnemonicsAndEnterChooseAndTheCommandComesAfterTheLoop)
          },
          {}},
         {"Alt+Space opens the system menu; N minimises",
-         [] { emu::InjectKeyStroke(VK_SPACE, false, false, true); emu::InjectKeyStroke('N'); },
+         [] {
+             emu::InjectKeyStroke(VK_SPACE, false, false, true);
+             emu::InjectKeyStroke('N');
+         },
          {{WM_SYSCOMMAND, SC_MINIMIZE}}},
     };
     for (const Case& c : cases) {
@@ -375,11 +386,23 @@ TEST_F(MenuBarTest, MouseOpensChoosesAndClosesElsewhere)
         std::vector<Command> expected;
     };
     const std::vector<Case> cases = {
-        {"an entry", 0, [] { POINT p = PopupItem(1); emu::InjectClick(p.x, p.y, false, 30); }, {{WM_COMMAND, kOpen}}},
-        {"a greyed entry closes the menu and does nothing", 0,
-         [] { POINT p = PopupItem(3); emu::InjectClick(p.x, p.y, false, 30); }, {}},
+        {"an entry",
+         0,
+         [] {
+             POINT p = PopupItem(1);
+             emu::InjectClick(p.x, p.y, false, 30);
+         },
+         {{WM_COMMAND, kOpen}}},
+        {"a greyed entry closes the menu and does nothing",
+         0,
+         [] {
+             POINT p = PopupItem(3);
+             emu::InjectClick(p.x, p.y, false, 30);
+         },
+         {}},
         {"a click elsewhere closes", 1, [] { emu::InjectClick(620, 470, false, 30); }, {}},
-        {"another bar entry opens its popup", 0,
+        {"another bar entry opens its popup",
+         0,
          [this] {
              POINT w = BarItem(1);
              emu::InjectClick(w.x, w.y, false, 30);
@@ -397,7 +420,8 @@ TEST_F(MenuBarTest, MouseOpensChoosesAndClosesElsewhere)
         duringTracking = false;
         bool opened = false;
         steps.push_back([&] {
-            opened = Tracking().active && Tracking().popups.size() == 1 && Tracking().hot == static_cast<int>(c.barEntry);
+            opened =
+                Tracking().active && Tracking().popups.size() == 1 && Tracking().hot == static_cast<int>(c.barEntry);
             c.then();
         });
         POINT p = BarItem(c.barEntry);
@@ -443,10 +467,16 @@ TEST_F(MenuBarTest, SystemMenuGreysWhatTheStateForbidsAndPostsSystemCommands)
         Command expected;
     };
     const std::vector<Case> cases = {
-        {"normal", [] {}, {{SC_RESTORE, false}, {SC_MOVE, true}, {SC_SIZE, true}, {SC_MINIMIZE, true}, {SC_MAXIMIZE, true}},
-         'X', {WM_SYSCOMMAND, SC_MAXIMIZE}},
-        {"maximised", [] {}, {{SC_RESTORE, true}, {SC_MOVE, false}, {SC_SIZE, false}, {SC_MINIMIZE, true}, {SC_MAXIMIZE, false}},
-         'R', {WM_SYSCOMMAND, SC_RESTORE}},
+        {"normal",
+         [] {},
+         {{SC_RESTORE, false}, {SC_MOVE, true}, {SC_SIZE, true}, {SC_MINIMIZE, true}, {SC_MAXIMIZE, true}},
+         'X',
+         {WM_SYSCOMMAND, SC_MAXIMIZE}},
+        {"maximised",
+         [] {},
+         {{SC_RESTORE, true}, {SC_MOVE, false}, {SC_SIZE, false}, {SC_MINIMIZE, true}, {SC_MAXIMIZE, false}},
+         'R',
+         {WM_SYSCOMMAND, SC_RESTORE}},
     };
     for (const Case& c : cases) {
         commands.clear();
@@ -458,7 +488,8 @@ TEST_F(MenuBarTest, SystemMenuGreysWhatTheStateForbidsAndPostsSystemCommands)
             HMENU sys = t.popups[0].menu;
             EXPECT_EQ(sys, GetSystemMenu(frame, FALSE));
             for (auto [id, on] : c.enabled) {
-                EXPECT_EQ((GetMenuState(sys, id, MF_BYCOMMAND) & MF_GRAYED) == 0, on) << c.what << " " << std::hex << id;
+                EXPECT_EQ((GetMenuState(sys, id, MF_BYCOMMAND) & MF_GRAYED) == 0, on)
+                    << c.what << " " << std::hex << id;
             }
             looked = true;
             emu::InjectKeyStroke(c.letter);
@@ -504,8 +535,7 @@ TEST_F(MenuBarTest, OnlyTwoPressesOnTheSystemMenuBoxCloseTheWindow)
         bool closes;
     };
     const Case cases[] = {
-        {"the empty bar, then the box", emptyBar, false},
-        {"the box twice", box, true},  // last: the frame goes
+        {"the empty bar, then the box", emptyBar, false}, {"the box twice", box, true},  // last: the frame goes
     };
     for (const Case& c : cases) {
         bool opened = false;
@@ -533,7 +563,10 @@ TEST_F(MenuBarTest, InitMessagesComeBeforeThePopupShows)
         }
     };
     steps.push_back([] { emu::InjectKeyStroke(VK_RIGHT); });
-    steps.push_back([] { emu::InjectKeyStroke(VK_ESCAPE); emu::InjectKeyStroke(VK_ESCAPE); });
+    steps.push_back([] {
+        emu::InjectKeyStroke(VK_ESCAPE);
+        emu::InjectKeyStroke(VK_ESCAPE);
+    });
     emu::InjectKeyStroke('F', false, false, true);
     Run();
     using testsupport::Sent;

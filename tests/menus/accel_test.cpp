@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "platform/user/resources/resource.h"
 #include "platform/user/messages/input.h"
+#include "platform/user/resources/resource.h"
 #include "platform/win16.h"
 #include "support/booted_machine.h"
 
@@ -13,14 +13,16 @@ namespace {
 using emu::res::Accelerator;
 using emu::user::KeyModifiers;
 
-MSG Key(UINT message, WPARAM key) {
+MSG Key(UINT message, WPARAM key)
+{
     MSG msg{};
     msg.message = message;
     msg.wParam = key;
     return msg;
 }
 
-TEST(MatchAccelerator, KeysModifiersAndMessageKinds) {
+TEST(MatchAccelerator, KeysModifiersAndMessageKinds)
+{
     using namespace emu::res;
     const std::vector<Accelerator> table = {
         {VK_F5, 768, kAccelVirtKey},
@@ -39,38 +41,31 @@ TEST(MatchAccelerator, KeysModifiersAndMessageKinds) {
     };
     const KeyModifiers none{}, shift{true, false, false}, ctrl{false, true, false}, alt{false, false, true};
     const Case cases[] = {
-        {WM_KEYDOWN, VK_F5, none, 768},
-        {WM_KEYDOWN, VK_F6, none, 769},
-        {WM_SYSKEYDOWN, VK_F5, none, 768},
-        {WM_KEYUP, VK_F5, none, -1},
-        {WM_CHAR, VK_F5, none, -1},
-        {WM_KEYDOWN, VK_F5, shift, -1},  // exactly the table's modifiers
-        {WM_KEYDOWN, VK_F6, ctrl, -1},
-        {WM_SYSKEYDOWN, VK_F6, alt, -1},
-        {WM_KEYDOWN, VK_F7, none, -1},
-        {WM_KEYDOWN, VK_DELETE, shift, 30},
-        {WM_KEYDOWN, VK_DELETE, none, -1},
-        {WM_KEYDOWN, 'C', ctrl, 31},
-        {WM_SYSKEYDOWN, VK_F4, alt, 32},
-        {WM_KEYDOWN, VK_F4, none, -1},
-        {WM_CHAR, 'a', none, 33},
-        {WM_CHAR, 'a', shift, 33},  // a character entry does not look at Shift
-        {WM_KEYDOWN, 'a', none, -1},
-        {WM_SYSCHAR, 'a', alt, -1},
-        {WM_SYSCHAR, 'b', alt, 34},
-        {WM_CHAR, 'b', none, -1},
+        {WM_KEYDOWN, VK_F5, none, 768},    {WM_KEYDOWN, VK_F6, none, 769},
+        {WM_SYSKEYDOWN, VK_F5, none, 768}, {WM_KEYUP, VK_F5, none, -1},
+        {WM_CHAR, VK_F5, none, -1},        {WM_KEYDOWN, VK_F5, shift, -1},  // exactly the table's modifiers
+        {WM_KEYDOWN, VK_F6, ctrl, -1},     {WM_SYSKEYDOWN, VK_F6, alt, -1},
+        {WM_KEYDOWN, VK_F7, none, -1},     {WM_KEYDOWN, VK_DELETE, shift, 30},
+        {WM_KEYDOWN, VK_DELETE, none, -1}, {WM_KEYDOWN, 'C', ctrl, 31},
+        {WM_SYSKEYDOWN, VK_F4, alt, 32},   {WM_KEYDOWN, VK_F4, none, -1},
+        {WM_CHAR, 'a', none, 33},          {WM_CHAR, 'a', shift, 33},  // a character entry does not look at Shift
+        {WM_KEYDOWN, 'a', none, -1},       {WM_SYSCHAR, 'a', alt, -1},
+        {WM_SYSCHAR, 'b', alt, 34},        {WM_CHAR, 'b', none, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.message << " " << c.key);
         auto id = emu::user::MatchAccelerator(table, Key(c.message, c.key), c.modifiers);
-        if (c.id < 0) EXPECT_FALSE(id.has_value());
-        else EXPECT_EQ(id, std::optional<WORD>(static_cast<WORD>(c.id)));
+        if (c.id < 0)
+            EXPECT_FALSE(id.has_value());
+        else
+            EXPECT_EQ(id, std::optional<WORD>(static_cast<WORD>(c.id)));
     }
 }
 
 std::vector<std::pair<WPARAM, LPARAM>> g_commands;
 
-LRESULT RecordingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT RecordingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
     if (message == WM_COMMAND) g_commands.emplace_back(wParam, lParam);
     return DefWindowProc(hwnd, message, wParam, lParam);
 }
@@ -79,7 +74,8 @@ class Translate : public testsupport::BootedMachine {
 protected:
     Translate() : BootedMachine({.module = emu::ProgramModuleDefinition(), .resources = &emu::ProgramResources()}) {}
 
-    void SetUp() override {
+    void SetUp() override
+    {
         BootedMachine::SetUp();
         WNDCLASS wc{};
         wc.lpfnWndProc = RecordingProc;
@@ -92,7 +88,8 @@ protected:
         ASSERT_NE(table, 0);
         g_commands.clear();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         emu::user::UpdateKeyState(VK_SHIFT, false);
         BootedMachine::TearDown();
     }
@@ -101,7 +98,8 @@ protected:
     HACCEL table = 0;
 };
 
-TEST_F(Translate, F5AndF6BecomeTileAndCascadeFromAnAccelerator) {
+TEST_F(Translate, F5AndF6BecomeTileAndCascadeFromAnAccelerator)
+{
     MSG f5 = Key(WM_KEYDOWN, VK_F5);
     f5.hwnd = hwnd;
     MSG f6 = Key(WM_KEYDOWN, VK_F6);
@@ -111,7 +109,8 @@ TEST_F(Translate, F5AndF6BecomeTileAndCascadeFromAnAccelerator) {
     EXPECT_EQ(g_commands, (std::vector<Command>{{768, MAKELONG(0, 1)}, {769, MAKELONG(0, 1)}}));
 }
 
-TEST_F(Translate, OtherKeysModifiersAndBadArgumentsAreNotTaken) {
+TEST_F(Translate, OtherKeysModifiersAndBadArgumentsAreNotTaken)
+{
     MSG f7 = Key(WM_KEYDOWN, VK_F7);
     MSG up = Key(WM_KEYUP, VK_F5);
     MSG f5 = Key(WM_KEYDOWN, VK_F5);

@@ -14,15 +14,16 @@ class Menus : public testsupport::BootedMachine {
 protected:
     Menus() : BootedMachine({.module = emu::ProgramModuleDefinition(), .resources = &emu::ProgramResources()}) {}
 
-    static std::string Text(HMENU menu, UINT item, UINT flags) {
+    static std::string Text(HMENU menu, UINT item, UINT flags)
+    {
         char buffer[64];
         int16_t n = GetMenuString(menu, item, buffer, sizeof buffer, flags);
         return std::string(buffer, static_cast<size_t>(n < 0 ? 0 : n));
     }
-
 };
 
-TEST_F(Menus, LoadMenuGivesAFreshCopyEveryTime) {
+TEST_F(Menus, LoadMenuGivesAFreshCopyEveryTime)
+{
     HMENU a = LoadMenu(instance, MAKEINTRESOURCE(4));
     HMENU b = LoadMenu(instance, MAKEINTRESOURCE(4));
     ASSERT_NE(a, 0);
@@ -48,7 +49,8 @@ TEST_F(Menus, LoadMenuGivesAFreshCopyEveryTime) {
     EXPECT_TRUE(DestroyMenu(b));
 }
 
-TEST_F(Menus, TheWindowPopupStandsAtTheStateNumber) {
+TEST_F(Menus, TheWindowPopupStandsAtTheStateNumber)
+{
     // As the frame switches menus: position 1 of menu 4, position 2 of menu 5.
     for (WORD state : {1, 2}) {
         HMENU bar = LoadMenu(instance, MAKEINTRESOURCE(state == 1 ? 4 : 5));
@@ -66,7 +68,8 @@ TEST_F(Menus, TheWindowPopupStandsAtTheStateNumber) {
     EXPECT_EQ(LoadMenu(instance, MAKEINTRESOURCE(4)), 0);
 }
 
-TEST_F(Menus, IdsStatesAndStringsByPositionAndByCommand) {
+TEST_F(Menus, IdsStatesAndStringsByPositionAndByCommand)
+{
     HMENU bar = LoadMenu(instance, MAKEINTRESOURCE(5));
     HMENU heap = GetSubMenu(bar, 0);
     HMENU action = GetSubMenu(bar, 1);
@@ -95,7 +98,8 @@ TEST_F(Menus, IdsStatesAndStringsByPositionAndByCommand) {
     DestroyMenu(bar);
 }
 
-TEST_F(Menus, CheckEnableAndHiliteReturnThePreviousState) {
+TEST_F(Menus, CheckEnableAndHiliteReturnThePreviousState)
+{
     HMENU bar = LoadMenu(instance, MAKEINTRESOURCE(5));
     HMENU action = GetSubMenu(bar, 1);
     EXPECT_EQ(CheckMenuItem(bar, 513, MF_BYCOMMAND | MF_CHECKED), MF_UNCHECKED);
@@ -122,7 +126,8 @@ TEST_F(Menus, CheckEnableAndHiliteReturnThePreviousState) {
     DestroyMenu(bar);
 }
 
-TEST_F(Menus, WindowEntriesComeAndGoAsMdiAddsThem) {
+TEST_F(Menus, WindowEntriesComeAndGoAsMdiAddsThem)
+{
     HMENU bar = LoadMenu(instance, MAKEINTRESOURCE(4));
     HMENU window = GetSubMenu(bar, 1);
     EXPECT_TRUE(AppendMenu(window, MF_SEPARATOR, 0, nullptr));
@@ -141,7 +146,8 @@ TEST_F(Menus, WindowEntriesComeAndGoAsMdiAddsThem) {
     DestroyMenu(bar);
 }
 
-TEST_F(Menus, InsertAppendsPastTheEndAndFindsByCommandInPopups) {
+TEST_F(Menus, InsertAppendsPastTheEndAndFindsByCommandInPopups)
+{
     HMENU bar = CreateMenu();
     HMENU popup = CreatePopupMenu();
     ASSERT_TRUE(AppendMenu(popup, MF_STRING, 10, "ten"));
@@ -161,7 +167,8 @@ TEST_F(Menus, InsertAppendsPastTheEndAndFindsByCommandInPopups) {
     EXPECT_EQ(GetMenuItemCount(popup), -1);
 }
 
-TEST_F(Menus, DeleteDestroysAPopupRemoveAndModifyToTheSamePopupDoNot) {
+TEST_F(Menus, DeleteDestroysAPopupRemoveAndModifyToTheSamePopupDoNot)
+{
     HMENU bar = LoadMenu(instance, MAKEINTRESOURCE(5));
     HMENU heap = GetSubMenu(bar, 0);
     HMENU action = GetSubMenu(bar, 1);
@@ -181,7 +188,8 @@ TEST_F(Menus, DeleteDestroysAPopupRemoveAndModifyToTheSamePopupDoNot) {
     DestroyMenu(bar);
 }
 
-TEST_F(Menus, AMenuCannotHoldItself) {
+TEST_F(Menus, AMenuCannotHoldItself)
+{
     HMENU bar = CreateMenu();
     HMENU popup = CreatePopupMenu();
     HMENU inner = CreatePopupMenu();
@@ -198,7 +206,8 @@ TEST_F(Menus, AMenuCannotHoldItself) {
     EXPECT_EQ(GetMenuItemCount(inner), -1);
 }
 
-TEST_F(Menus, EveryCallFailsCleanlyOnAHandleThatIsNoMenu) {
+TEST_F(Menus, EveryCallFailsCleanlyOnAHandleThatIsNoMenu)
+{
     HMENU dead = CreateMenu();
     DestroyMenu(dead);
     char buffer[8] = "keep";
@@ -222,7 +231,8 @@ TEST_F(Menus, EveryCallFailsCleanlyOnAHandleThatIsNoMenu) {
     EXPECT_EQ(std::string(buffer), "keep");  // untouched
 }
 
-TEST_F(Menus, ANewMachineHasNoMenus) {
+TEST_F(Menus, ANewMachineHasNoMenus)
+{
     HMENU bar = LoadMenu(instance, MAKEINTRESOURCE(4));
     ASSERT_TRUE(emu::user::IsMenu(bar));
     emu::Shutdown();
@@ -230,7 +240,8 @@ TEST_F(Menus, ANewMachineHasNoMenus) {
     EXPECT_FALSE(emu::user::IsMenu(bar));
 }
 
-TEST(MenuText, MnemonicsAndShownText) {
+TEST(MenuText, MnemonicsAndShownText)
+{
     struct Case {
         const char* text;
         char mnemonic;
@@ -238,10 +249,14 @@ TEST(MenuText, MnemonicsAndShownText) {
         int underline;
     };
     const Case cases[] = {
-        {"&New Heap", 'N', "New Heap", 0},   {"A&bout...", 'B', "About...", 1},
-        {"Close &All", 'A', "Close All", 6}, {"R&&D &x", 'X', "R&D x", 4},
-        {"none", 0, "none", -1},             {"end&", 0, "end", -1},
-        {"&&", 0, "&", -1},                  {"", 0, "", -1},
+        {"&New Heap", 'N', "New Heap", 0},
+        {"A&bout...", 'B', "About...", 1},
+        {"Close &All", 'A', "Close All", 6},
+        {"R&&D &x", 'X', "R&D x", 4},
+        {"none", 0, "none", -1},
+        {"end&", 0, "end", -1},
+        {"&&", 0, "&", -1},
+        {"", 0, "", -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

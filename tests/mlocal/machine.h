@@ -11,7 +11,6 @@
 
 class FreshMachine : public testsupport::BootedMachine {
 protected:
-
     // Selectors of every live global segment.
     static std::set<WORD> LiveSegments()
     {

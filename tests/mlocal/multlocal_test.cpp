@@ -114,7 +114,11 @@ TEST_F(MultLocal, EveryRoutinePutsTheCallersSegmentBack)
         {"free", [&] { MULTLOCALFREE(hHeap, hFixed); }},
         {"setds", [&] { EXPECT_EQ(SETDSTOHEAP(hHeap), instance); }},
         {"init", [&] { MULTFREEHEAP(MULTLOCALINIT(1024)); }},
-        {"init refused", [&] { emu::FailNthCall("LocalInit", 1); MULTLOCALINIT(1024); }},
+        {"init refused",
+         [&] {
+             emu::FailNthCall("LocalInit", 1);
+             MULTLOCALINIT(1024);
+         }},
         {"free heap", [&] { MULTFREEHEAP(hHeap); }},
     };
     for (auto& [name, call] : calls) {

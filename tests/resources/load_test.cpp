@@ -11,11 +11,13 @@ namespace {
 
 class LoadResources : public testsupport::BootedMachine {
 protected:
-    LoadResources()
-        : BootedMachine({.module = emu::ProgramModuleDefinition(), .resources = &emu::ProgramResources()}) {}
+    LoadResources() : BootedMachine({.module = emu::ProgramModuleDefinition(), .resources = &emu::ProgramResources()})
+    {
+    }
 };
 
-TEST_F(LoadResources, LoadStringCopiesAtMostSizeMinusOneCharacters) {
+TEST_F(LoadResources, LoadStringCopiesAtMostSizeMinusOneCharacters)
+{
     struct Case {
         UINT id;
         int16_t size;
@@ -23,8 +25,12 @@ TEST_F(LoadResources, LoadStringCopiesAtMostSizeMinusOneCharacters) {
         int16_t result;
     };
     const Case cases[] = {
-        {1, 80, "Tarvel V 1.0", 12}, {1, 13, "Tarvel V 1.0", 12}, {1, 12, "Tarvel V 1.", 11},
-        {1, 7, "Tarvel", 6},         {1, 1, "", 0},               {2, 80, "", 0},
+        {1, 80, "Tarvel V 1.0", 12},
+        {1, 13, "Tarvel V 1.0", 12},
+        {1, 12, "Tarvel V 1.", 11},
+        {1, 7, "Tarvel", 6},
+        {1, 1, "", 0},
+        {2, 80, "", 0},
         {0, 80, "", 0},
     };
     for (const Case& c : cases) {
@@ -43,7 +49,8 @@ TEST_F(LoadResources, LoadStringCopiesAtMostSizeMinusOneCharacters) {
     EXPECT_EQ(LoadString(0x1234, 1, buffer, 8), 0);
 }
 
-TEST_F(LoadResources, LoadAcceleratorsByNumberGivesOneTable) {
+TEST_F(LoadResources, LoadAcceleratorsByNumberGivesOneTable)
+{
     HACCEL table = LoadAccelerators(instance, MAKEINTRESOURCE(1));
     ASSERT_NE(table, 0);
     EXPECT_EQ(LoadAccelerators(instance, MAKEINTRESOURCE(1)), table);
@@ -62,7 +69,8 @@ TEST_F(LoadResources, LoadAcceleratorsByNumberGivesOneTable) {
     EXPECT_EQ(LoadAccelerators(instance, MAKEINTRESOURCE(1)), table);
 }
 
-TEST_F(LoadResources, DialogTemplatesAreFoundWithoutRegardToCase) {
+TEST_F(LoadResources, DialogTemplatesAreFoundWithoutRegardToCase)
+{
     for (const char* name : {"MainAbout", "NewHeap", "ShrinkHeap", "Alloc", "Memory", "ReAlloc"}) {
         SCOPED_TRACE(name);
         const auto* found = emu::user::FindDialogTemplate(instance, name);
@@ -79,7 +87,8 @@ TEST_F(LoadResources, DialogTemplatesAreFoundWithoutRegardToCase) {
     EXPECT_EQ(emu::user::FindDialogTemplate(0, "Alloc"), nullptr);
 }
 
-TEST_F(LoadResources, IconsOfTheInstanceAndOfTheSystem) {
+TEST_F(LoadResources, IconsOfTheInstanceAndOfTheSystem)
+{
     HICON frame = LoadIcon(instance, MAKEINTRESOURCE(2));
     HICON heap = LoadIcon(instance, MAKEINTRESOURCE(3));
     EXPECT_NE(frame, 0);
@@ -101,7 +110,8 @@ TEST_F(LoadResources, IconsOfTheInstanceAndOfTheSystem) {
     EXPECT_EQ(LoadIcon(instance, IDI_HAND), 0);  // the instance has no such icon
 }
 
-TEST_F(LoadResources, TheArrowCursor) {
+TEST_F(LoadResources, TheArrowCursor)
+{
     EXPECT_EQ(LoadCursor(0, IDC_ARROW), 32512);
     EXPECT_TRUE(emu::user::IsSystemCursor(LoadCursor(0, IDC_ARROW)));
     EXPECT_EQ(LoadCursor(instance, IDC_ARROW), 0);
@@ -109,7 +119,8 @@ TEST_F(LoadResources, TheArrowCursor) {
     EXPECT_EQ(LoadCursor(0, "Arrow"), 0);
 }
 
-TEST_F(LoadResources, EveryInstanceSeesItsAttachmentUntilDetached) {
+TEST_F(LoadResources, EveryInstanceSeesItsAttachmentUntilDetached)
+{
     HINSTANCE second = emu::CreateInstance(emu::ProgramModuleDefinition());
     ASSERT_NE(second, 0);
     char buffer[80];
@@ -122,7 +133,8 @@ TEST_F(LoadResources, EveryInstanceSeesItsAttachmentUntilDetached) {
     EXPECT_EQ(LoadString(instance, 1, buffer, 80), 12);
 }
 
-TEST_F(LoadResources, ANewMachineForgetsTheAttachments) {
+TEST_F(LoadResources, ANewMachineForgetsTheAttachments)
+{
     emu::Shutdown();
     emu::Boot();
     char buffer[80];

@@ -54,7 +54,8 @@ const BadScript kBadScripts[] = {
     {"MENU", 1, "expected a resource type"},
 };
 
-TEST(ResourceCompilerErrors, EachBadScriptIsRefusedWithFileAndLine) {
+TEST(ResourceCompilerErrors, EachBadScriptIsRefusedWithFileAndLine)
+{
     rc::Options options = InMemory({{"bad.ico", "not an icon at all"}});
     for (const BadScript& bad : kBadScripts) {
         SCOPED_TRACE(bad.script);
@@ -67,10 +68,11 @@ TEST(ResourceCompilerErrors, EachBadScriptIsRefusedWithFileAndLine) {
     }
 }
 
-TEST(ResourceCompilerErrors, AnErrorInAnIncludedFileNamesThatFile) {
+TEST(ResourceCompilerErrors, AnErrorInAnIncludedFileNamesThatFile)
+{
     rc::Options options = InMemory({{"dir/ids.h", "#define A 1\n#define B 2 +\n"}});
-    rc::ScriptResult result = rc::CompileScript("#include \"ids.h\"\n1 MENU BEGIN MENUITEM \"x\", B END\n",
-                                                "dir/main.rc", options);
+    rc::ScriptResult result =
+        rc::CompileScript("#include \"ids.h\"\n1 MENU BEGIN MENUITEM \"x\", B END\n", "dir/main.rc", options);
     ASSERT_FALSE(result.ok());
     // The macro's tokens are reported where they are used.
     EXPECT_EQ(result.error->ToString(), "dir/main.rc:2: expected a number before 'END'");
@@ -80,7 +82,8 @@ TEST(ResourceCompilerErrors, AnErrorInAnIncludedFileNamesThatFile) {
     EXPECT_EQ(result.error->ToString(), "dir/ids.h:2: unknown directive #bogus");
 }
 
-TEST(ResourceCompilerErrors, SelfIncludingFilesAndSelfReferringDefinesStop) {
+TEST(ResourceCompilerErrors, SelfIncludingFilesAndSelfReferringDefinesStop)
+{
     rc::ScriptResult result =
         rc::CompileScript("#include \"me.rc\"\n", "me.rc", InMemory({{"me.rc", "#include \"me.rc\"\n"}}));
     ASSERT_FALSE(result.ok());
@@ -92,7 +95,8 @@ TEST(ResourceCompilerErrors, SelfIncludingFilesAndSelfReferringDefinesStop) {
     EXPECT_EQ(result.error->ToString(), "x.rc:2: unknown constant 'A'");
 }
 
-TEST(ResourceCompilerErrors, DeepNestingAndIncludeFloodsStopWithAnError) {
+TEST(ResourceCompilerErrors, DeepNestingAndIncludeFloodsStopWithAnError)
+{
     std::string deep = "1 MENU BEGIN MENUITEM \"x\", " + std::string(100000, '(') + "1 END";
     rc::ScriptResult result = rc::CompileScript(deep, "deep.rc", InMemory({}));
     ASSERT_FALSE(result.ok());
@@ -113,13 +117,16 @@ TEST(ResourceCompilerErrors, DeepNestingAndIncludeFloodsStopWithAnError) {
 
     // Definitions that double at every level stop at the size limit.
     std::string doubling;
-    for (int i = 0; i < 30; ++i) doubling += "#define M" + std::to_string(i) + " M" + std::to_string(i + 1) + " M" + std::to_string(i + 1) + "\n";
+    for (int i = 0; i < 30; ++i)
+        doubling +=
+            "#define M" + std::to_string(i) + " M" + std::to_string(i + 1) + " M" + std::to_string(i + 1) + "\n";
     result = rc::CompileScript(doubling + "M0\n", "d.rc", InMemory({}));
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error->reason, "script too large");
 }
 
-TEST(ResourceCompilerErrors, AMissingScriptFileIsReported) {
+TEST(ResourceCompilerErrors, AMissingScriptFileIsReported)
+{
     rc::ScriptResult result = rc::CompileScriptFile("/nonexistent/tarvel.rc");
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error->file, "/nonexistent/tarvel.rc");
@@ -145,7 +152,8 @@ const BadDef kBadDefs[] = {
     {"LIBRARY A\n", 1, "LIBRARY modules are not supported"},
 };
 
-TEST(ModuleDefinitionErrors, EachBadFileIsRefusedWithFileAndLine) {
+TEST(ModuleDefinitionErrors, EachBadFileIsRefusedWithFileAndLine)
+{
     for (const BadDef& bad : kBadDefs) {
         SCOPED_TRACE(bad.text);
         rc::ModuleResult result = rc::ParseModuleDefinition(bad.text, "bad.def");

@@ -9,7 +9,8 @@
 #include "tools/rc/rc.h"
 
 // Compiler options under which the files named here, and no others, exist.
-inline rc::Options InMemory(std::map<std::string, std::string> files) {
+inline rc::Options InMemory(std::map<std::string, std::string> files)
+{
     rc::Options options;
     options.readFile = [files = std::move(files)](const std::string& path) -> std::optional<std::string> {
         auto found = files.find(path);

@@ -12,18 +12,21 @@ namespace {
 
 using emu::res::ResourceName;
 
-std::string ReadResourceFile(const std::string& name) {
+std::string ReadResourceFile(const std::string& name)
+{
     std::ifstream in(std::string(TARVEL_RESOURCES_DIR) + "/" + name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-emu::res::ResourceSet Compile(const std::string& script, const rc::Options& options = InMemory({})) {
+emu::res::ResourceSet Compile(const std::string& script, const rc::Options& options = InMemory({}))
+{
     rc::ScriptResult result = rc::CompileScript(script, "t.rc", options);
     EXPECT_TRUE(result.ok()) << (result.error ? result.error->ToString() : "");
     return result.resources;
 }
 
-TEST(ResourceCompiler, CommentsDefinesIncludesAndBothBlockForms) {
+TEST(ResourceCompiler, CommentsDefinesIncludesAndBothBlockForms)
+{
     auto set = Compile(
         "// a line comment\n"
         "#include \"ids.h\"\n"
@@ -43,7 +46,8 @@ TEST(ResourceCompiler, CommentsDefinesIncludesAndBothBlockForms) {
     EXPECT_EQ(set.menus[1].name, (ResourceName{0, "NAMED"}));
 }
 
-TEST(ResourceCompiler, ConditionalsSkipWhatTheyLeaveOut) {
+TEST(ResourceCompiler, ConditionalsSkipWhatTheyLeaveOut)
+{
     auto set = Compile(
         "#define HAVE 1\n"
         "#if 0\n"
@@ -54,12 +58,13 @@ TEST(ResourceCompiler, ConditionalsSkipWhatTheyLeaveOut) {
         "STRINGTABLE BEGIN 1 \"zero was false\" END\n"
         "#endif\n"
         "#if defined(HAVE)\nSTRINGTABLE BEGIN 2 \"defined\" END\n#endif\n"
-        "#if defined NOTHING\nSTRINGTABLE BEGIN 3 \"no\" END\n#else /* a comment */\nSTRINGTABLE BEGIN 4 \"else\" END\n#endif\n"
+        "#if defined NOTHING\nSTRINGTABLE BEGIN 3 \"no\" END\n#else /* a comment */\nSTRINGTABLE BEGIN 4 \"else\" "
+        "END\n#endif\n"
         "#ifndef HAVE\n#if 1\nSTRINGTABLE BEGIN 5 \"no\" END\n#endif\n#endif\n");
     EXPECT_EQ(set.strings, (std::map<WORD, std::string>{{1, "zero was false"}, {2, "defined"}, {4, "else"}}));
 
-    for (const char* bad : {"#if HAVE + 1\n#endif\n", "#if 1\n#elif 0\n#endif\n", "#if 0\n#elif 1\n#endif\n",
-                            "#if defined(\n#endif\n"}) {
+    for (const char* bad :
+         {"#if HAVE + 1\n#endif\n", "#if 1\n#elif 0\n#endif\n", "#if 0\n#elif 1\n#endif\n", "#if defined(\n#endif\n"}) {
         SCOPED_TRACE(bad);
         rc::ScriptResult result = rc::CompileScript(bad, "c.rc", InMemory({}));
         ASSERT_FALSE(result.ok());
@@ -67,7 +72,8 @@ TEST(ResourceCompiler, ConditionalsSkipWhatTheyLeaveOut) {
     }
 }
 
-TEST(ResourceCompiler, MenuOptionsAndSeparators) {
+TEST(ResourceCompiler, MenuOptionsAndSeparators)
+{
     auto set = Compile(
         "1 MENU BEGIN\n"
         "  MENUITEM \"a\", 1, CHECKED GRAYED\n"
@@ -86,7 +92,8 @@ TEST(ResourceCompiler, MenuOptionsAndSeparators) {
     EXPECT_EQ(items[4].flags, MF_POPUP | MF_GRAYED);
 }
 
-TEST(ResourceCompiler, StringEscapes) {
+TEST(ResourceCompiler, StringEscapes)
+{
     auto set = Compile(
         "STRINGTABLE BEGIN\n"
         "  1, \"say \\\"hi\\\" and \"\"bye\"\"\"\n"
@@ -98,7 +105,8 @@ TEST(ResourceCompiler, StringEscapes) {
     EXPECT_EQ(set.strings.at(3), "");
 }
 
-TEST(ResourceCompiler, AcceleratorKeysAndOptions) {
+TEST(ResourceCompiler, AcceleratorKeysAndOptions)
+{
     auto set = Compile(
         "1 ACCELERATORS BEGIN\n"
         "  VK_F5, 10, VIRTKEY\n"
@@ -129,7 +137,8 @@ TEST(ResourceCompiler, AcceleratorKeysAndOptions) {
     }
 }
 
-TEST(ResourceCompiler, DialogOptionsAndControlForms) {
+TEST(ResourceCompiler, DialogOptionsAndControlForms)
+{
     auto set = Compile(
         "Box DIALOG 1, 2, 300, 200\n"
         "STYLE DS_MODALFRAME | WS_POPUP | WS_CAPTION\n"
@@ -199,13 +208,15 @@ TEST(ResourceCompiler, DialogOptionsAndControlForms) {
     EXPECT_EQ(d.controls[8].textId, 2);
 }
 
-TEST(ResourceCompiler, ADialogWithoutStyleIsABorderedPopupWithASystemMenu) {
+TEST(ResourceCompiler, ADialogWithoutStyleIsABorderedPopupWithASystemMenu)
+{
     auto set = Compile("7 DIALOG 0, 0, 10, 10 BEGIN END");
     EXPECT_EQ(set.dialogs.at(0).style, static_cast<DWORD>(WS_POPUP | WS_BORDER | WS_SYSMENU));
     EXPECT_FALSE(set.dialogs.at(0).hasFont);
 }
 
-TEST(ResourceCompiler, IconsAreNumberedInTheOrderTheyAppear) {
+TEST(ResourceCompiler, IconsAreNumberedInTheOrderTheyAppear)
+{
     std::string ico = ReadResourceFile("frame.ico");
     ASSERT_FALSE(ico.empty());
     // A file of two images: the same image listed twice.
@@ -221,8 +232,8 @@ TEST(ResourceCompiler, IconsAreNumberedInTheOrderTheyAppear) {
         two[at] = static_cast<char>(offset & 0xFF);
         two[at + 1] = static_cast<char>(offset >> 8);
     }
-    auto set = Compile("5 ICON \"a.ico\"\nApp ICON two.ico\n9 ICON \"a.ico\"\n",
-                       InMemory({{"a.ico", ico}, {"two.ico", two}}));
+    auto set =
+        Compile("5 ICON \"a.ico\"\nApp ICON two.ico\n9 ICON \"a.ico\"\n", InMemory({{"a.ico", ico}, {"two.ico", two}}));
     ASSERT_EQ(set.icons.size(), 3u);
     EXPECT_EQ(set.icons[0].iconIds, (std::vector<WORD>{1}));
     EXPECT_EQ(set.icons[1].name.text, "APP");
@@ -231,7 +242,8 @@ TEST(ResourceCompiler, IconsAreNumberedInTheOrderTheyAppear) {
     EXPECT_EQ(set.icons[0].icoFile.size(), ico.size());
 }
 
-TEST(ModuleDefinition, ReadsEveryStatement) {
+TEST(ModuleDefinition, ReadsEveryStatement)
+{
     rc::ModuleResult result = rc::ParseModuleDefinition(
         "; comment\n"
         "NAME  Demo WINDOWAPI\n"
@@ -255,7 +267,8 @@ TEST(ModuleDefinition, ReadsEveryStatement) {
     EXPECT_EQ(result.module.exports, (std::vector<std::string>{"WndProc", "DlgProc", "Other"}));
 }
 
-TEST(EmittedSource, HoldsEveryResourceAndTheModule) {
+TEST(EmittedSource, HoldsEveryResourceAndTheModule)
+{
     auto set = Compile("1 MENU BEGIN MENUITEM \"q\\\"?\\001\", 5 END\nSTRINGTABLE BEGIN 9 \"s\" END\n");
     emu::ModuleDefinition module;
     module.name = "Mod";
@@ -268,7 +281,8 @@ TEST(EmittedSource, HoldsEveryResourceAndTheModule) {
 
 }  // namespace
 
-TEST(ResourceCompiler, ListBoxForms) {
+TEST(ResourceCompiler, ListBoxForms)
+{
     auto set = Compile(
         "Pick DIALOG 0, 0, 100, 100\n"
         "BEGIN\n"
@@ -287,7 +301,8 @@ TEST(ResourceCompiler, ListBoxForms) {
     EXPECT_EQ(c[2].style, static_cast<DWORD>(kCV | LBS_NOTIFY | LBS_SORT | WS_VSCROLL | WS_BORDER | WS_TABSTOP));
 }
 
-TEST(ResourceCompiler, ScrollBarForms) {
+TEST(ResourceCompiler, ScrollBarForms)
+{
     auto set = Compile(
         "Bars DIALOG 0, 0, 100, 100\n"
         "BEGIN\n"

@@ -17,7 +17,8 @@ struct Entry {
 
 // Flattens a menu into (popup, entry) rows, checking on the way that nothing is checked,
 // greyed or disabled and that popups hold no popups.
-std::vector<Entry> Rows(const std::vector<MenuItem>& bar) {
+std::vector<Entry> Rows(const std::vector<MenuItem>& bar)
+{
     std::vector<Entry> rows;
     for (const MenuItem& popup : bar) {
         EXPECT_EQ(popup.flags, MF_POPUP) << popup.text;
@@ -35,7 +36,8 @@ std::vector<Entry> Rows(const std::vector<MenuItem>& bar) {
     return rows;
 }
 
-void ExpectMenu(WORD id, const std::vector<Entry>& want) {
+void ExpectMenu(WORD id, const std::vector<Entry>& want)
+{
     const auto& set = emu::ProgramResources();
     const emu::res::Menu* menu = nullptr;
     for (const auto& m : set.menus)
@@ -46,13 +48,16 @@ void ExpectMenu(WORD id, const std::vector<Entry>& want) {
     for (size_t i = 0; i < want.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_STREQ(got[i].popup, want[i].popup);
-        if (want[i].text) EXPECT_STREQ(got[i].text, want[i].text);
-        else EXPECT_EQ(got[i].text, nullptr);
+        if (want[i].text)
+            EXPECT_STREQ(got[i].text, want[i].text);
+        else
+            EXPECT_EQ(got[i].text, nullptr);
         EXPECT_EQ(got[i].id, want[i].id);
     }
 }
 
-TEST(TarvelResources, FrameMenu4) {
+TEST(TarvelResources, FrameMenu4)
+{
     ExpectMenu(4, {
                       {"&Heap", "&New Heap", 257},
                       {"&Heap", nullptr, 0},
@@ -67,7 +72,8 @@ TEST(TarvelResources, FrameMenu4) {
                   });
 }
 
-TEST(TarvelResources, HeapMenu5) {
+TEST(TarvelResources, HeapMenu5)
+{
     ExpectMenu(5, {
                       {"&Heap", "&New Heap", 257},
                       {"&Heap", nullptr, 0},
@@ -90,7 +96,8 @@ TEST(TarvelResources, HeapMenu5) {
                   });
 }
 
-TEST(TarvelResources, AcceleratorsStringsIconsAndNothingElse) {
+TEST(TarvelResources, AcceleratorsStringsIconsAndNothingElse)
+{
     const auto& set = emu::ProgramResources();
     EXPECT_EQ(set.menus.size(), 2u);
     ASSERT_EQ(set.accelerators.size(), 1u);
@@ -145,7 +152,13 @@ const std::vector<Control> kSizeControls = {
 };
 
 const Dialog kDialogs[] = {
-    {"MAINABOUT", WS_POPUP | WS_DLGFRAME, "", 22, 17, 156, 100,
+    {"MAINABOUT",
+     WS_POPUP | WS_DLGFRAME,
+     "",
+     22,
+     17,
+     156,
+     100,
      {
          {"STATIC", -1, "Tarvel V 1.0", 0, 8, 152, 8, SS_CENTER | WS_GROUP},
          {"STATIC", -1, "For Microsoft Windows v3.xx", 0, 40, 152, 8, SS_CENTER | WS_GROUP},
@@ -154,7 +167,13 @@ const Dialog kDialogs[] = {
      }},
     {"NEWHEAP", WS_POPUP | WS_CAPTION, "Initial Heap Size", 110, 40, 70, 35, kSizeControls},
     {"SHRINKHEAP", WS_POPUP | WS_CAPTION, "Desired Heap Size", 110, 40, 70, 35, kSizeControls},
-    {"ALLOC", WS_POPUP | WS_CAPTION, "Allocate", 110, 40, 100, 105,
+    {"ALLOC",
+     WS_POPUP | WS_CAPTION,
+     "Allocate",
+     110,
+     40,
+     100,
+     105,
      {
          {"STATIC", -1, "Bytes", 5, 5, 25, 10, SS_LEFT},
          {"EDIT", 1536, "", 35, 5, 60, 12, WS_BORDER | WS_TABSTOP},
@@ -167,13 +186,25 @@ const Dialog kDialogs[] = {
          {"BUTTON", 1, "OK", 5, 85, 40, 15, BS_DEFPUSHBUTTON | WS_TABSTOP},
          {"BUTTON", 2, "Cancel", 60, 85, 35, 15, BS_PUSHBUTTON | WS_TABSTOP},
      }},
-    {"MEMORY", WS_POPUP | WS_CAPTION, "Enter Handle", 110, 40, 45, 50,
+    {"MEMORY",
+     WS_POPUP | WS_CAPTION,
+     "Enter Handle",
+     110,
+     40,
+     45,
+     50,
      {
          {"EDIT", 1281, "", 8, 5, 30, 12, WS_BORDER | WS_TABSTOP},
          {"BUTTON", 1, "OK", 8, 20, 30, 10, BS_DEFPUSHBUTTON | WS_TABSTOP},
          {"BUTTON", 2, "Cancel", 8, 36, 30, 10, BS_PUSHBUTTON | WS_TABSTOP},
      }},
-    {"REALLOC", WS_POPUP | WS_CAPTION, "Realloc", 110, 40, 78, 60,
+    {"REALLOC",
+     WS_POPUP | WS_CAPTION,
+     "Realloc",
+     110,
+     40,
+     78,
+     60,
      {
          {"EDIT", 1281, "", 36, 6, 32, 12, WS_BORDER | WS_TABSTOP},
          {"EDIT", 1280, "", 36, 24, 32, 12, WS_BORDER | WS_TABSTOP},
@@ -184,7 +215,8 @@ const Dialog kDialogs[] = {
      }},
 };
 
-TEST(TarvelResources, TheSixDialogTemplates) {
+TEST(TarvelResources, TheSixDialogTemplates)
+{
     const auto& set = emu::ProgramResources();
     ASSERT_EQ(set.dialogs.size(), std::size(kDialogs));
     for (const Dialog& want : kDialogs) {
@@ -218,15 +250,16 @@ TEST(TarvelResources, TheSixDialogTemplates) {
     }
 }
 
-TEST(TarvelResources, ModuleDefinition) {
+TEST(TarvelResources, ModuleDefinition)
+{
     const emu::ModuleDefinition& module = emu::ProgramModuleDefinition();
     EXPECT_EQ(module.name, "Tarvel");
     EXPECT_EQ(module.heapSize, 4096);
     EXPECT_EQ(module.stackSize, 8192);
     EXPECT_TRUE(module.multipleInstances);
-    EXPECT_EQ(module.exports, (std::vector<std::string>{"MDIFrameWndProc", "MDIChildWndProc", "MainDlgAbout",
-                                                        "NewHeapDlgProc", "AllocDlgProc", "HandleDlgProc",
-                                                        "ReAllocDlgProc"}));
+    EXPECT_EQ(module.exports,
+              (std::vector<std::string>{"MDIFrameWndProc", "MDIChildWndProc", "MainDlgAbout", "NewHeapDlgProc",
+                                        "AllocDlgProc", "HandleDlgProc", "ReAllocDlgProc"}));
 }
 
 }  // namespace

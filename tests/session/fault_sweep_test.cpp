@@ -192,8 +192,8 @@ TEST_P(FaultSweep, EveryFailureEndsTheSessionWhole)
     long calls = Reference().calls.at(service);
     for (long nth : CallsToFail(calls, full)) {
         SessionResult result = RunSession(commands, service, nth);
-        EXPECT_TRUE(result.problems.empty()) << service << " call " << nth << " of " << calls << " failing: "
-                                             << result.problems.front();
+        EXPECT_TRUE(result.problems.empty())
+            << service << " call " << nth << " of " << calls << " failing: " << result.problems.front();
         if (::testing::Test::HasFailure()) {
             break;
         }

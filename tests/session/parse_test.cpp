@@ -86,8 +86,9 @@ TEST(ParseScript, RefusesWithTheLineAndTheReason)
         const char* message;
     };
     const Case cases[] = {
-        {"jump 1 2", "s:1: unknown command \"jump\" (key, type, click, dblclick, drag, menu, button, wait, "
-                     "screenshot, monoshot, dump, expect, expectline, expectnot, fail)"},
+        {"jump 1 2",
+         "s:1: unknown command \"jump\" (key, type, click, dblclick, drag, menu, button, wait, "
+         "screenshot, monoshot, dump, expect, expectline, expectnot, fail)"},
         {"dump\nkey", "s:2: key wants one key, like alt+h or enter"},
         {"key +", "s:1: unknown key \"+\""},
         {"key a b", "s:1: key wants one key, like alt+h or enter"},
@@ -111,11 +112,13 @@ TEST(ParseScript, RefusesWithTheLineAndTheReason)
         {"expectline \"\"", "s:1: expectline wants the text to look for"},
         {"expectnot \"a\\tb\"", "s:1: only \\n and \\\\ may follow a backslash inside \"...\""},
         {"fail", "s:1: fail wants a service and which of its next calls fails, like: fail GlobalAlloc 1"},
-        {"fail LocalFree 1", "s:1: unknown service \"LocalFree\" (GlobalAlloc, GlobalReAlloc, GlobalLock, "
-                             "GlobalFree, LocalInit, LocalAlloc, LocalReAlloc, CreateWindow, LoadMenu, "
-                             "LoadAccelerators, RegisterClass)"},
+        {"fail LocalFree 1",
+         "s:1: unknown service \"LocalFree\" (GlobalAlloc, GlobalReAlloc, GlobalLock, "
+         "GlobalFree, LocalInit, LocalAlloc, LocalReAlloc, CreateWindow, LoadMenu, "
+         "LoadAccelerators, RegisterClass)"},
         {"fail GlobalAlloc 0", "s:1: \"0\" is not a call count from 1 to 1000000"},
-        {"fail GlobalAlloc 1 2", "s:1: fail wants a service and which of its next calls fails, like: fail GlobalAlloc 1"},
+        {"fail GlobalAlloc 1 2",
+         "s:1: fail wants a service and which of its next calls fails, like: fail GlobalAlloc 1"},
     };
     for (const Case& c : cases) {
         ParseError error;
@@ -191,8 +194,8 @@ TEST(ReadScript, EndlessInputsStopAtTheFirstLimit)
 
 TEST(LoadScript, DirectoriesAndMissingFilesAreRefusedPipesRead)
 {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                ("tarvel-load-" + std::to_string(static_cast<long>(getpid())));
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("tarvel-load-" + std::to_string(static_cast<long>(getpid())));
     std::filesystem::create_directories(dir);
     ParseError error;
     EXPECT_FALSE(emu::script::LoadScript(dir.string(), error));
@@ -221,7 +224,7 @@ TEST(ParseKeySpec, NamesAndModifiers)
         bool shift, ctrl, alt;
     };
     const Case cases[] = {
-        {"enter", VK_RETURN, false, false, false},  {"Return", VK_RETURN, false, false, false},
+        {"enter", VK_RETURN, false, false, false},   {"Return", VK_RETURN, false, false, false},
         {"alt+-", VK_OEM_MINUS, false, false, true}, {"ctrl+f4", VK_F4, false, true, false},
         {"shift+tab", VK_TAB, true, false, false},   {"control+shift+alt+z", 'Z', true, true, true},
         {"f12", VK_F12, false, false, false},        {"7", '7', false, false, false},
@@ -243,10 +246,11 @@ TEST(ParseKeySpec, NamesAndModifiers)
 // a script, or an error on a line that the text has.
 TEST(ParseScript, RandomTextGivesAScriptOrAReason)
 {
-    const char* words[] = {"key", "type", "click", "dblclick", "drag", "menu", "button", "wait", "screenshot",
-                           "monoshot", "dump", "expect", "expectline", "expectnot", "fail", "alt+", "ctrl+",
-                           "f4", ">", "\"", "\\", "\\n", "right", "-1", "0", "65536", "x.png", "GlobalAlloc",
-                           "#", "\t", "\r", "\x01", "\xff", "+", " ", "enter", "4096"};
+    const char* words[] = {
+        "key",  "type",   "click",      "dblclick",  "drag", "menu",  "button", "wait",        "screenshot", "monoshot",
+        "dump", "expect", "expectline", "expectnot", "fail", "alt+",  "ctrl+",  "f4",          ">",          "\"",
+        "\\",   "\\n",    "right",      "-1",        "0",    "65536", "x.png",  "GlobalAlloc", "#",          "\t",
+        "\r",   "\x01",   "\xff",       "+",         " ",    "enter", "4096"};
     std::mt19937 random(20261222);
     int accepted = 0;
     for (int round = 0; round < 3000; ++round) {

@@ -36,17 +36,19 @@ inline constexpr int kScreenHeight = 480;
 
 // Keys that reach every part of the program; no Alt+F4, so that sessions last, and no F (the
 // FarLocal Test's mnemonic).
-inline const char* const kKeys[] = {"enter", "esc", "tab", "shift+tab", "space", "alt", "alt+h", "alt+a", "alt+w",
-                             "alt+-", "f5", "f6", "ctrl+f4", "ctrl+f6", "up", "down", "left", "right",
-                             "n", "a", "c", "d", "l", "r", "s", "u", "t", "i", "x", "backspace", "home"};
+inline const char* const kKeys[] = {"enter", "esc",   "tab", "shift+tab", "space",   "alt",       "alt+h", "alt+a",
+                                    "alt+w", "alt+-", "f5",  "f6",        "ctrl+f4", "ctrl+f6",   "up",    "down",
+                                    "left",  "right", "n",   "a",         "c",       "d",         "l",     "r",
+                                    "s",     "u",     "t",   "i",         "x",       "backspace", "home"};
 // Services made to fail now and then. Not GlobalFree: a heap whose free failed stays by design
 // ("Cannot Free Heap"), which the failure-path script shows.
-inline const char* const kFailing[] = {"GlobalAlloc", "GlobalReAlloc", "GlobalLock", "LocalInit",
-                                "LocalAlloc",  "LocalReAlloc",  "CreateWindow"};
+inline const char* const kFailing[] = {"GlobalAlloc", "GlobalReAlloc", "GlobalLock",  "LocalInit",
+                                       "LocalAlloc",  "LocalReAlloc",  "CreateWindow"};
 inline constexpr WORD kExit = 259;
 inline constexpr WORD kFarLocalTest = 260;
 // Numbers as the dialogs take them: sizes, handles, nonsense.
-inline const char* const kNumbers[] = {"4", "1", "0", "63", "64", "66", "70", "1024", "65535", "99999", "x", "16", "42", "46"};
+inline const char* const kNumbers[] = {"4",    "1",     "0",     "63", "64", "66", "70",
+                                       "1024", "65535", "99999", "x",  "16", "42", "46"};
 
 inline void ClickAt(int x, int y, bool right = false)
 {

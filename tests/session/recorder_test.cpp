@@ -63,7 +63,8 @@ TEST(Recorder, WritesWhatInputCameToInTheTermsAPersonReads)
         {"key f10\nkey right\nkey down\nkey down\nkey enter\n", "menu Window > Cascade\n"},
         // A system menu: opened with its key, the entry by name.
         {"key alt+space\nkey n\n", "key alt+space\nmenu Minimize\n"},
-        {"menu Heap > New Heap\nkey enter\nkey alt+-\nkey x\n", "menu Heap > New Heap\nbutton OK\nkey alt+-\nmenu Maximize\n"},
+        {"menu Heap > New Heap\nkey enter\nkey alt+-\nkey x\n",
+         "menu Heap > New Heap\nbutton OK\nkey alt+-\nmenu Maximize\n"},
         // A menu looked at and left with the keyboard leaves nothing.
         {"key alt\nkey right\nkey esc\n", ""},
         // Buttons by Enter, Esc, Space and a click; text typed by keys or as text, blanks
@@ -71,7 +72,8 @@ TEST(Recorder, WritesWhatInputCameToInTheTermsAPersonReads)
         {"menu Heap > New Heap\nkey 1\nkey 2\nkey enter\n", "menu Heap > New Heap\ntype 12\nbutton OK\n"},
         {"menu Heap > New Heap\ntype 1 2\nkey space\nkey tab\nkey space\n",
          "menu Heap > New Heap\ntype 1 2\nkey space\nkey tab\nbutton OK\n"},
-        {"menu Heap > New Heap\nkey space\ntype 3\nkey esc\n", "menu Heap > New Heap\nkey space\ntype 3\nbutton Cancel\n"},
+        {"menu Heap > New Heap\nkey space\ntype 3\nkey esc\n",
+         "menu Heap > New Heap\nkey space\ntype 3\nbutton Cancel\n"},
         // Keys that name nothing else, with their modifiers; clicks and drags where nothing
         // names the target.
         {"key f5\nkey ctrl+f6\nkey shift+tab\n", "key f5\nkey ctrl+f6\nkey shift+tab\n"},
@@ -88,7 +90,8 @@ TEST(Recorder, WritesWhatInputCameToInTheTermsAPersonReads)
         {"key alt+space\nkey x\nkey alt+space\ndblclick 120 25\n",
          "key alt+space\nmenu Maximize\nkey alt+space\nclick 120 25\nclick 120 25\n"},
         // A failure goes in where it was asked for.
-        {"menu Heap > New Heap\nfail LocalAlloc 1\nbutton OK\n", "menu Heap > New Heap\nfail LocalAlloc 1\nbutton OK\n"},
+        {"menu Heap > New Heap\nfail LocalAlloc 1\nbutton OK\n",
+         "menu Heap > New Heap\nfail LocalAlloc 1\nbutton OK\n"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Record(c.given), c.recorded) << "given:\n" << c.given;
@@ -97,11 +100,12 @@ TEST(Recorder, WritesWhatInputCameToInTheTermsAPersonReads)
 
 TEST(Recorder, EveryKeyOfTheDesktopHasANameThatReadsBack)
 {
-    std::vector<WORD> keys = {VK_BACK, VK_TAB,    VK_RETURN, VK_SHIFT,    VK_CONTROL, VK_MENU,   VK_PAUSE, VK_CAPITAL,
-                              VK_ESCAPE, VK_SPACE, VK_PRIOR, VK_NEXT,     VK_END,     VK_HOME,   VK_LEFT,  VK_UP,
-                              VK_RIGHT, VK_DOWN,  0x2C,      VK_INSERT,   VK_DELETE,  VK_MULTIPLY, VK_ADD, VK_SUBTRACT,
-                              VK_DECIMAL, VK_DIVIDE, VK_NUMLOCK, 0x91,   0xBA,       0xBB,      0xBC,     0xBD,
-                              0xBE,      0xBF,     0xC0,      0xDB,        0xDC,       0xDD,      0xDE};
+    std::vector<WORD> keys = {VK_BACK,     VK_TAB,    VK_RETURN,   VK_SHIFT,   VK_CONTROL, VK_MENU,    VK_PAUSE,
+                              VK_CAPITAL,  VK_ESCAPE, VK_SPACE,    VK_PRIOR,   VK_NEXT,    VK_END,     VK_HOME,
+                              VK_LEFT,     VK_UP,     VK_RIGHT,    VK_DOWN,    0x2C,       VK_INSERT,  VK_DELETE,
+                              VK_MULTIPLY, VK_ADD,    VK_SUBTRACT, VK_DECIMAL, VK_DIVIDE,  VK_NUMLOCK, 0x91,
+                              0xBA,        0xBB,      0xBC,        0xBD,       0xBE,       0xBF,       0xC0,
+                              0xDB,        0xDC,      0xDD,        0xDE};
     for (WORD vk = 'A'; vk <= 'Z'; ++vk) keys.push_back(vk);
     for (WORD vk = '0'; vk <= '9'; ++vk) keys.push_back(vk);
     for (WORD vk = VK_NUMPAD0; vk <= VK_NUMPAD0 + 9; ++vk) keys.push_back(vk);

@@ -43,8 +43,8 @@ TEST_F(Runner, EndsTheSessionOfAProgramThatWillNotClose)
     wc.hbrBackground = static_cast<HBRUSH>(COLOR_WINDOW + 1);
     wc.lpszClassName = "Stubborn";
     ASSERT_NE(RegisterClass(&wc), 0);
-    HWND main = CreateWindow("Stubborn", "Stubborn", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 300, 200, 0, 0,
-                             instance, 0);
+    HWND main =
+        CreateWindow("Stubborn", "Stubborn", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 300, 200, 0, 0, instance, 0);
     ASSERT_NE(main, 0);
 
     emu::script::ParseError error;

@@ -18,10 +18,14 @@ bool Expected::Fits(const Received& r) const
         return false;
     }
     switch (via) {
-    case Via::Any: return true;
-    case Via::Sent: return r.arrival != Arrival::Dispatched;
-    case Via::Posted: return r.arrival == Arrival::Dispatched;
-    case Via::FromOtherTask: return r.arrival == Arrival::FromOtherTask;
+    case Via::Any:
+        return true;
+    case Via::Sent:
+        return r.arrival != Arrival::Dispatched;
+    case Via::Posted:
+        return r.arrival == Arrival::Dispatched;
+    case Via::FromOtherTask:
+        return r.arrival == Arrival::FromOtherTask;
     }
     return false;
 }
@@ -51,10 +55,14 @@ namespace {
 const char* ViaName(Via via)
 {
     switch (via) {
-    case Via::Any: return "";
-    case Via::Sent: return ", sent";
-    case Via::Posted: return ", posted";
-    case Via::FromOtherTask: return ", from another task";
+    case Via::Any:
+        return "";
+    case Via::Sent:
+        return ", sent";
+    case Via::Posted:
+        return ", posted";
+    case Via::FromOtherTask:
+        return ", from another task";
     }
     return "";
 }

@@ -43,8 +43,13 @@ namespace {
 TEST(ScaleOption, TakesOneToEight)
 {
     const std::pair<std::vector<std::string>, int> cases[] = {
-        {{}, 0}, {{"--scale", "1"}, 1}, {{"--scale=8"}, 8}, {{"--scale", "0"}, -1},
-        {{"--scale", "9"}, -1}, {{"--scale", "2.5"}, -1}, {{"--scale"}, -1},
+        {{}, 0},
+        {{"--scale", "1"}, 1},
+        {{"--scale=8"}, 8},
+        {{"--scale", "0"}, -1},
+        {{"--scale", "9"}, -1},
+        {{"--scale", "2.5"}, -1},
+        {{"--scale"}, -1},
     };
     for (const auto& [args, scale] : cases) {
         const emu::startup::ParseResult parsed = emu::startup::ParseOptions(args);

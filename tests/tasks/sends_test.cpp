@@ -16,10 +16,10 @@
 
 namespace {
 
-constexpr UINT kEcho = WM_USER;           // answers wParam * 2 + 1
-constexpr UINT kAskBack = WM_USER + 1;    // sends kEcho to the window in lParam, answers that + 1000
-constexpr UINT kAskOther = WM_USER + 2;   // sends kAskBack to the window in lParam, keeps the answer
-constexpr UINT kFault = WM_USER + 3;      // touches memory through a null far pointer
+constexpr UINT kEcho = WM_USER;          // answers wParam * 2 + 1
+constexpr UINT kAskBack = WM_USER + 1;   // sends kEcho to the window in lParam, answers that + 1000
+constexpr UINT kAskOther = WM_USER + 2;  // sends kAskBack to the window in lParam, keeps the answer
+constexpr UINT kFault = WM_USER + 3;     // touches memory through a null far pointer
 constexpr int16_t kEchoExitCode = 7;
 
 // What the programs tell the test. Only the task holding the processor touches it, and the

@@ -55,8 +55,8 @@ TEST_F(UserTest, WindowsDestroyedAtAnyMessageLeaveTheTreeWhole)
     };
     auto makeTree = [&] {
         HWND top = Top("Rec", pick(300), pick(200), 200 + pick(200), 150 + pick(150));
-        const DWORD captioned = WS_CHILD | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX |
-                                WS_MAXIMIZEBOX;
+        const DWORD captioned =
+            WS_CHILD | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
         HWND child = Child("Rec", top, pick(40), pick(40), 120, 90, 1, pick(2) ? captioned : WS_CHILD | WS_VISIBLE);
         HWND leaf = Child("Rec", child, pick(20), pick(20), 50, 40, 2);
         made.insert(made.end(), {top, child, leaf});
@@ -90,11 +90,13 @@ TEST_F(UserTest, WindowsDestroyedAtAnyMessageLeaveTheTreeWhole)
 
         RECT r{};
         GetWindowRect(h, &r);
-        const int shows[] = {SW_HIDE, SW_SHOW, SW_MINIMIZE, SW_SHOWMAXIMIZED, SW_RESTORE, SW_SHOWNOACTIVATE,
-                             SW_SHOWMINNOACTIVE, SW_SHOWNA};
+        const int shows[] = {SW_HIDE,    SW_SHOW,           SW_MINIMIZE,        SW_SHOWMAXIMIZED,
+                             SW_RESTORE, SW_SHOWNOACTIVATE, SW_SHOWMINNOACTIVE, SW_SHOWNA};
         const WPARAM commands[] = {SC_MINIMIZE, SC_MAXIMIZE, SC_RESTORE, SC_CLOSE};
         switch (pick(14)) {
-        case 0: ShowWindow(h, static_cast<int16_t>(shows[pick(8)])); break;
+        case 0:
+            ShowWindow(h, static_cast<int16_t>(shows[pick(8)]));
+            break;
         case 1:
             SetWindowPos(h, pick(2) ? HWND_TOP : HWND_BOTTOM, static_cast<int16_t>(pick(400)),
                          static_cast<int16_t>(pick(300)), static_cast<int16_t>(pick(300)),
@@ -102,10 +104,18 @@ TEST_F(UserTest, WindowsDestroyedAtAnyMessageLeaveTheTreeWhole)
                          static_cast<UINT>(pick(2) ? SWP_NOACTIVATE : 0) | (pick(2) ? SWP_SHOWWINDOW : 0) |
                              (pick(4) == 0 ? SWP_HIDEWINDOW : 0) | (pick(2) ? SWP_FRAMECHANGED : 0));
             break;
-        case 2: SetFocus(h); break;
-        case 3: pick(2) ? (void)SetActiveWindow(h) : BringWindowToTop(h); break;
-        case 4: EnableWindow(h, pick(3) != 0); break;
-        case 5: DestroyWindow(h); break;
+        case 2:
+            SetFocus(h);
+            break;
+        case 3:
+            pick(2) ? (void)SetActiveWindow(h) : BringWindowToTop(h);
+            break;
+        case 4:
+            EnableWindow(h, pick(3) != 0);
+            break;
+        case 5:
+            DestroyWindow(h);
+            break;
         case 6:
             InvalidateRect(h, nullptr, TRUE);
             if (pick(2)) {
@@ -115,7 +125,9 @@ TEST_F(UserTest, WindowsDestroyedAtAnyMessageLeaveTheTreeWhole)
                 GetUpdateRect(h, &u, TRUE);
             }
             break;
-        case 7: SetWindowText(h, "Renamed"); break;
+        case 7:
+            SetWindowText(h, "Renamed");
+            break;
         case 8:
         case 9: {
             int x = r.left + pick(std::max(1, static_cast<int>(r.right - r.left)));
@@ -128,9 +140,15 @@ TEST_F(UserTest, WindowsDestroyedAtAnyMessageLeaveTheTreeWhole)
             emu::InjectKeyStroke(pick(2) ? 'A' : VK_TAB);
             emu::PumpMessages();
             break;
-        case 11: SendMessage(h, WM_SYSCOMMAND, commands[pick(4)], 0); break;
-        case 12: made.push_back(Child("Rec", h, pick(50), pick(50), 40, 30, 3)); break;
-        default: ArrangeIconicWindows(pick(2) ? 0 : h); break;
+        case 11:
+            SendMessage(h, WM_SYSCOMMAND, commands[pick(4)], 0);
+            break;
+        case 12:
+            made.push_back(Child("Rec", h, pick(50), pick(50), 40, 30, 3));
+            break;
+        default:
+            ArrangeIconicWindows(pick(2) ? 0 : h);
+            break;
         }
         emu::PumpMessages();
         trap.countdown = -1;

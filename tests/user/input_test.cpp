@@ -18,10 +18,10 @@ TEST_F(UserTest, HitTestNamesEveryPartOfTheFrame)
         int16_t hit;
     };
     const Case cases[] = {
-        {100, 100, HTTOPLEFT},     {101, 120, HTTOPLEFT},     {101, 180, HTLEFT},     {150, 101, HTTOP},
-        {299, 100, HTTOPRIGHT},    {298, 180, HTRIGHT},       {299, 249, HTBOTTOMRIGHT}, {200, 248, HTBOTTOM},
-        {100, 249, HTBOTTOMLEFT},  {110, 110, HTSYSMENU},     {150, 110, HTCAPTION},  {270, 110, HTMINBUTTON},
-        {290, 110, HTMAXBUTTON},   {200, 180, HTCLIENT},      {99, 99, HTNOWHERE},    {300, 250, HTNOWHERE},
+        {100, 100, HTTOPLEFT},    {101, 120, HTTOPLEFT}, {101, 180, HTLEFT},        {150, 101, HTTOP},
+        {299, 100, HTTOPRIGHT},   {298, 180, HTRIGHT},   {299, 249, HTBOTTOMRIGHT}, {200, 248, HTBOTTOM},
+        {100, 249, HTBOTTOMLEFT}, {110, 110, HTSYSMENU}, {150, 110, HTCAPTION},     {270, 110, HTMINBUTTON},
+        {290, 110, HTMAXBUTTON},  {200, 180, HTCLIENT},  {99, 99, HTNOWHERE},       {300, 250, HTNOWHERE},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(static_cast<int16_t>(SendMessage(h, WM_NCHITTEST, 0, MAKELONG(c.x, c.y))), c.hit)
@@ -47,8 +47,8 @@ TEST_F(UserTest, ClickActivatesAnInactiveWindow)
     emu::PumpMessages();
     EXPECT_EQ(GetActiveWindow(), a);
     EXPECT_EQ(GetFocus(), a);
-    std::vector<UINT> expected = {WM_NCHITTEST, WM_MOUSEACTIVATE, WM_NCACTIVATE, WM_ACTIVATE, WM_SETFOCUS,
-                                  WM_SETCURSOR, WM_LBUTTONDOWN, WM_NCHITTEST, WM_SETCURSOR, WM_LBUTTONUP};
+    std::vector<UINT> expected = {WM_NCHITTEST, WM_MOUSEACTIVATE, WM_NCACTIVATE, WM_ACTIVATE,  WM_SETFOCUS,
+                                  WM_SETCURSOR, WM_LBUTTONDOWN,   WM_NCHITTEST,  WM_SETCURSOR, WM_LBUTTONUP};
     EXPECT_EQ(MessagesOf(a, {WM_NCHITTEST, WM_MOUSEACTIVATE, WM_NCACTIVATE, WM_ACTIVATE, WM_SETFOCUS, WM_SETCURSOR,
                              WM_LBUTTONDOWN, WM_LBUTTONUP}),
               expected);
@@ -152,7 +152,7 @@ TEST_F(UserTest, ADesktopKeyWithAltIsTakenAndAltsReleaseOpensNoMenu)
 
 TEST_F(UserTest, DoubleClicksNeedTheClassStyleTimeAndPlace)
 {
-    HWND rec = Top("Rec", 20, 20, 200, 150);        // CS_DBLCLKS
+    HWND rec = Top("Rec", 20, 20, 200, 150);       // CS_DBLCLKS
     HWND paper = Top("Paper", 300, 20, 200, 150);  // no CS_DBLCLKS
     emu::PumpMessages();
     struct Case {
@@ -163,8 +163,7 @@ TEST_F(UserTest, DoubleClicksNeedTheClassStyleTimeAndPlace)
         UINT second;
     };
     const Case cases[] = {
-        {rec, 100, 100, 0, 100, WM_LBUTTONDBLCLK},
-        {rec, 100, 100, 1, 400, WM_LBUTTONDBLCLK},
+        {rec, 100, 100, 0, 100, WM_LBUTTONDBLCLK}, {rec, 100, 100, 1, 400, WM_LBUTTONDBLCLK},
         {rec, 100, 100, 0, 600, WM_LBUTTONDOWN},  // too slow
         {rec, 100, 100, 5, 100, WM_LBUTTONDOWN},  // too far
         {paper, 400, 100, 0, 100, WM_LBUTTONDOWN},
@@ -271,7 +270,8 @@ TEST_F(UserTest, RandomInputLeavesTheWindowTreeSound)
     for (int i = 0; i < 4; ++i) {
         HWND h = Top(i % 2 ? "Rec" : "Paper", 40 + 90 * i, 30 + 60 * i, 260, 200);
         windows.push_back(h);
-        windows.push_back(Child("Rec", h, 10, 10, 80, 60, static_cast<WORD>(i + 1), WS_CHILD | WS_VISIBLE | WS_CAPTION));
+        windows.push_back(
+            Child("Rec", h, 10, 10, 80, 60, static_cast<WORD>(i + 1), WS_CHILD | WS_VISIBLE | WS_CAPTION));
     }
     const WORD keys[] = {'A', 'Z', '1', VK_RETURN, VK_ESCAPE, VK_LEFT, VK_DOWN, VK_F10, VK_MENU, VK_SPACE, VK_TAB};
     std::uniform_int_distribution<int> x(0, kWidth - 1), y(0, kHeight - 1), kind(0, 9), delay(0, 700);
@@ -281,10 +281,12 @@ TEST_F(UserTest, RandomInputLeavesTheWindowTreeSound)
             if (k < 4) {
                 emu::InjectMouseMove(x(random), y(random), static_cast<DWORD>(delay(random) / 10));
             } else if (k < 7) {
-                emu::InjectMouseButton(x(random), y(random), k != 6, (random() & 3) == 0, static_cast<DWORD>(delay(random)));
+                emu::InjectMouseButton(x(random), y(random), k != 6, (random() & 3) == 0,
+                                       static_cast<DWORD>(delay(random)));
             } else {
                 // Alt with F4 is left out, so the windows live long enough to be tested.
-                emu::InjectKey(keys[random() % std::size(keys)], k != 9, (random() & 1) != 0, (random() & 3) == 0, false);
+                emu::InjectKey(keys[random() % std::size(keys)], k != 9, (random() & 1) != 0, (random() & 3) == 0,
+                               false);
             }
         }
         emu::PumpMessages();

@@ -8,15 +8,15 @@ using testsupport::FollowsOrder;
 using testsupport::Posted;
 using testsupport::Sent;
 
-const std::vector<UINT> kLifecycle = {WM_GETMINMAXINFO, WM_NCCREATE,  WM_NCCALCSIZE, WM_CREATE,   WM_SIZE,
-                                      WM_MOVE,          WM_SHOWWINDOW, WM_ACTIVATEAPP, WM_NCACTIVATE, WM_ACTIVATE,
-                                      WM_SETFOCUS,      WM_KILLFOCUS, WM_PARENTNOTIFY, WM_DESTROY,  WM_NCDESTROY};
+const std::vector<UINT> kLifecycle = {WM_GETMINMAXINFO, WM_NCCREATE,   WM_NCCALCSIZE,   WM_CREATE,     WM_SIZE,
+                                      WM_MOVE,          WM_SHOWWINDOW, WM_ACTIVATEAPP,  WM_NCACTIVATE, WM_ACTIVATE,
+                                      WM_SETFOCUS,      WM_KILLFOCUS,  WM_PARENTNOTIFY, WM_DESTROY,    WM_NCDESTROY};
 
 TEST_F(UserTest, CreationOrderOfAVisibleTopLevelWindow)
 {
     HWND h = Top("Rec", 10, 10, 200, 150);
     ASSERT_NE(h, 0);
-    std::vector<UINT> expected = {WM_GETMINMAXINFO, WM_NCCREATE,    WM_NCCALCSIZE, WM_CREATE,   WM_SIZE, WM_MOVE,
+    std::vector<UINT> expected = {WM_GETMINMAXINFO, WM_NCCREATE,    WM_NCCALCSIZE, WM_CREATE,   WM_SIZE,    WM_MOVE,
                                   WM_SHOWWINDOW,    WM_ACTIVATEAPP, WM_NCACTIVATE, WM_ACTIVATE, WM_SETFOCUS};
     EXPECT_EQ(MessagesOf(h, kLifecycle), expected);
     EXPECT_EQ(GetActiveWindow(), h);
@@ -77,9 +77,9 @@ TEST_F(UserTest, SentMessagesRunAtOncePostedOnesAfterTheCurrentOne)
     Log().clear();
     PostMessage(h, WM_USER, 0, 0);
     Log().Pump();
-    EXPECT_TRUE(FollowsOrder(Log().Of(h, {WM_USER, WM_USER + 1, WM_USER + 2, WM_USER + 3}),
-                             {Posted(h, WM_USER), Sent(h, WM_USER + 2), Posted(h, WM_USER + 1),
-                              Posted(h, WM_USER + 3)}));
+    EXPECT_TRUE(
+        FollowsOrder(Log().Of(h, {WM_USER, WM_USER + 1, WM_USER + 2, WM_USER + 3}),
+                     {Posted(h, WM_USER), Sent(h, WM_USER + 2), Posted(h, WM_USER + 1), Posted(h, WM_USER + 3)}));
 }
 
 TEST_F(UserTest, PaintComesAfterPostedMessagesAndInput)
@@ -150,10 +150,10 @@ TEST_F(UserTest, DestroyGoesParentFirstThenFreesChildrenFirst)
     HWND c2 = Child("Rec", p, 60, 0, 50, 50, 2);
     Log().clear();
     ASSERT_TRUE(DestroyWindow(p));
-    EXPECT_TRUE(FollowsOrder(Log().Of({WM_DESTROY, WM_NCDESTROY}),
-                             {Sent(p, WM_DESTROY), Sent(c1, WM_DESTROY), Sent(g, WM_DESTROY), Sent(c2, WM_DESTROY),
-                              Sent(g, WM_NCDESTROY), Sent(c1, WM_NCDESTROY), Sent(c2, WM_NCDESTROY),
-                              Sent(p, WM_NCDESTROY)}));
+    EXPECT_TRUE(
+        FollowsOrder(Log().Of({WM_DESTROY, WM_NCDESTROY}),
+                     {Sent(p, WM_DESTROY), Sent(c1, WM_DESTROY), Sent(g, WM_DESTROY), Sent(c2, WM_DESTROY),
+                      Sent(g, WM_NCDESTROY), Sent(c1, WM_NCDESTROY), Sent(c2, WM_NCDESTROY), Sent(p, WM_NCDESTROY)}));
     for (HWND h : {p, c1, c2, g}) {
         EXPECT_FALSE(IsWindow(h));
     }

@@ -29,13 +29,24 @@ protected:
             GetScrollRange(hwnd, bar, &low, &high);
             int pos = GetScrollPos(hwnd, bar);
             switch (wParam) {
-            case SB_LINEUP: pos -= 1; break;
-            case SB_LINEDOWN: pos += 1; break;
-            case SB_PAGEUP: pos -= 10; break;
-            case SB_PAGEDOWN: pos += 10; break;
+            case SB_LINEUP:
+                pos -= 1;
+                break;
+            case SB_LINEDOWN:
+                pos += 1;
+                break;
+            case SB_PAGEUP:
+                pos -= 10;
+                break;
+            case SB_PAGEDOWN:
+                pos += 10;
+                break;
             case SB_THUMBTRACK:
-            case SB_THUMBPOSITION: pos = thumb; break;
-            default: break;
+            case SB_THUMBPOSITION:
+                pos = thumb;
+                break;
+            default:
+                break;
             }
             SetScrollPos(hwnd, bar, static_cast<int16_t>(pos), TRUE);
             return 0;
@@ -75,7 +86,7 @@ TEST_F(ScrollBarTest, BarsTakeTheRightAndBottomOfTheClientAreaOnTheBorders)
         int x, y;
         int16_t hit;
     } cases[] = {
-        {right + 8, top + 30, HTVSCROLL}, {right + 15, top + 30, HTVSCROLL}, {left + 30, bottom + 8, HTHSCROLL},
+        {right + 8, top + 30, HTVSCROLL}, {right + 15, top + 30, HTVSCROLL},  {left + 30, bottom + 8, HTHSCROLL},
         {right - 1, top + 30, HTCLIENT},  {right + 8, bottom + 8, HTNOWHERE}, {right + 16, top + 30, HTRIGHT},
     };
     for (const Case& c : cases) {
@@ -93,20 +104,20 @@ TEST_F(ScrollBarTest, EachPartSendsItsCodeAndEveryPressEndsWithEndScroll)
     SetScrollRange(hwnd, SB_VERT, 0, 50, TRUE);
     SetScrollPos(hwnd, SB_VERT, 20, TRUE);
     const int x = right + 8;
-    Click(x, top + 7);          // the up arrow
-    Click(x, bottom - 9);       // the down arrow
-    Click(x, bottom - 20);      // the shaft below the thumb
-    Click(x, top + 20);         // the shaft above it
-    Click(left + 8, bottom + 8);  // the horizontal bar's left arrow, at its minimum already
+    Click(x, top + 7);                // the up arrow
+    Click(x, bottom - 9);             // the down arrow
+    Click(x, bottom - 20);            // the shaft below the thumb
+    Click(x, top + 20);               // the shaft above it
+    Click(left + 8, bottom + 8);      // the horizontal bar's left arrow, at its minimum already
     emu::InjectClick(x, bottom - 9);  // two quick presses are two lines, not a double click
     emu::InjectClick(x, bottom - 9);
     emu::PumpMessages();
     const std::vector<Scrolled> want = {
-        {WM_VSCROLL, SB_LINEUP, 0},   {WM_VSCROLL, SB_ENDSCROLL, 0}, {WM_VSCROLL, SB_LINEDOWN, 0},
-        {WM_VSCROLL, SB_ENDSCROLL, 0}, {WM_VSCROLL, SB_PAGEDOWN, 0}, {WM_VSCROLL, SB_ENDSCROLL, 0},
-        {WM_VSCROLL, SB_PAGEUP, 0},   {WM_VSCROLL, SB_ENDSCROLL, 0}, {WM_HSCROLL, SB_LINEUP, 0},
-        {WM_HSCROLL, SB_ENDSCROLL, 0}, {WM_VSCROLL, SB_LINEDOWN, 0}, {WM_VSCROLL, SB_ENDSCROLL, 0},
-        {WM_VSCROLL, SB_LINEDOWN, 0}, {WM_VSCROLL, SB_ENDSCROLL, 0},
+        {WM_VSCROLL, SB_LINEUP, 0},    {WM_VSCROLL, SB_ENDSCROLL, 0}, {WM_VSCROLL, SB_LINEDOWN, 0},
+        {WM_VSCROLL, SB_ENDSCROLL, 0}, {WM_VSCROLL, SB_PAGEDOWN, 0},  {WM_VSCROLL, SB_ENDSCROLL, 0},
+        {WM_VSCROLL, SB_PAGEUP, 0},    {WM_VSCROLL, SB_ENDSCROLL, 0}, {WM_HSCROLL, SB_LINEUP, 0},
+        {WM_HSCROLL, SB_ENDSCROLL, 0}, {WM_VSCROLL, SB_LINEDOWN, 0},  {WM_VSCROLL, SB_ENDSCROLL, 0},
+        {WM_VSCROLL, SB_LINEDOWN, 0},  {WM_VSCROLL, SB_ENDSCROLL, 0},
     };
     EXPECT_EQ(got, want);
     EXPECT_EQ(GetScrollPos(hwnd, SB_VERT), 22);  // -1 +1 +10 -10 +1 +1

@@ -128,5 +128,4 @@ protected:
         GetWindowRect(hwnd, &r);
         return r;
     }
-
 };

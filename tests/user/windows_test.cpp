@@ -17,8 +17,16 @@ TEST_F(UserTest, WindowWordsStartAtZeroAndBadIndexesGiveZero)
         WORD expected;
     };
     const Case cases[] = {
-        {c, 0, 0xBEEF},         {c, 2, 0x1E47},   {c, 3, 0},       {c, 4, 0}, {c, -1, 0}, {0, 0, 0},
-        {0x7777, 0, 0},         {c, GWW_ID, 256}, {c, GWW_HWNDPARENT, p}, {c, GWW_HINSTANCE, instance},
+        {c, 0, 0xBEEF},
+        {c, 2, 0x1E47},
+        {c, 3, 0},
+        {c, 4, 0},
+        {c, -1, 0},
+        {0, 0, 0},
+        {0x7777, 0, 0},
+        {c, GWW_ID, 256},
+        {c, GWW_HWNDPARENT, p},
+        {c, GWW_HINSTANCE, instance},
         {GetDesktopWindow(), 0, 0},
     };
     for (const Case& k : cases) {
@@ -149,7 +157,8 @@ TEST_F(UserTest, ClientAreaAndCoordinates)
     ScreenToClient(h, &pt);
     EXPECT_EQ(pt.x, 0);
     HWND c = Child("Rec", h, 10, 10, 40, 30);
-    EXPECT_EQ(WindowFromPoint(POINT{static_cast<int16_t>(100 + frame + 20), static_cast<int16_t>(50 + frame + 20 + 20)}), c);
+    EXPECT_EQ(
+        WindowFromPoint(POINT{static_cast<int16_t>(100 + frame + 20), static_cast<int16_t>(50 + frame + 20 + 20)}), c);
     EXPECT_EQ(WindowFromPoint(POINT{5, 470}), GetDesktopWindow());
     SetWindowText(h, "Hello");
     char text[4];
@@ -169,7 +178,7 @@ TEST_F(UserTest, AFaultInAWindowProcedureLeavesTheSystemSound)
     Hook() = [&](HWND, UINT m, WPARAM, LPARAM, bool& handled) -> LRESULT {
         if (m == WM_USER) {
             handled = true;
-            EXPECT_EQ(GetCurrentDS(), instance);  // the window's instance is current inside
+            EXPECT_EQ(GetCurrentDS(), instance);    // the window's instance is current inside
             return FarReadWord(MAKELP(0x0007, 0));  // no such segment
         }
         return 0;

@@ -24,10 +24,10 @@ struct FaceSpec {
     const char* enumName;  // FontFace enumerator
     const char* faceName;  // what the system calls it
     const char* file;
-    int pixelSize;    // em size handed to FreeType
-    int height;       // cell height
-    int ascent;       // baseline from the top of the cell
-    int fixedAdvance; // 0 for proportional faces
+    int pixelSize;     // em size handed to FreeType
+    int height;        // cell height
+    int ascent;        // baseline from the top of the cell
+    int fixedAdvance;  // 0 for proportional faces
     int weight;
     CodePage codePage;
     uint8_t pitchAndFamily;
@@ -54,15 +54,23 @@ const char* const kCp437 =
     "░▒▓│┤╡╢╖╕╣║╗╝╜╛┐└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀"
     "αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00A0";
 
-std::vector<uint32_t> DecodeUtf8(const char* text) {
+std::vector<uint32_t> DecodeUtf8(const char* text)
+{
     std::vector<uint32_t> out;
     const auto* s = reinterpret_cast<const unsigned char*>(text);
     while (*s) {
         uint32_t c = *s++;
         int more = 0;
-        if (c >= 0xF0) { c &= 0x07; more = 3; }
-        else if (c >= 0xE0) { c &= 0x0F; more = 2; }
-        else if (c >= 0xC0) { c &= 0x1F; more = 1; }
+        if (c >= 0xF0) {
+            c &= 0x07;
+            more = 3;
+        } else if (c >= 0xE0) {
+            c &= 0x0F;
+            more = 2;
+        } else if (c >= 0xC0) {
+            c &= 0x1F;
+            more = 1;
+        }
         while (more-- > 0 && *s) c = (c << 6) | (*s++ & 0x3F);
         out.push_back(c);
     }
@@ -70,7 +78,8 @@ std::vector<uint32_t> DecodeUtf8(const char* text) {
 }
 
 // Unicode of each code; 0 where the code page has no character.
-std::vector<uint32_t> CodePageTable(CodePage page) {
+std::vector<uint32_t> CodePageTable(CodePage page)
+{
     std::vector<uint32_t> table(256, 0);
     if (page == CodePage::Oem) {
         const std::vector<uint32_t> chars = DecodeUtf8(kCp437);
@@ -94,7 +103,8 @@ struct Cell {
     std::vector<uint32_t> rows;
 };
 
-void Plot(Cell& cell, int x, int y) {
+void Plot(Cell& cell, int x, int y)
+{
     if (x >= 0 && x < cell.advance && x < 32 && y >= 0 && y < static_cast<int>(cell.rows.size())) {
         cell.rows[static_cast<size_t>(y)] |= 1u << x;
     }
@@ -106,7 +116,8 @@ struct Arms {
     int up, down, left, right;
 };
 
-const std::map<uint32_t, Arms>& BoxArms() {
+const std::map<uint32_t, Arms>& BoxArms()
+{
     static const std::map<uint32_t, Arms> arms = {
         {0x2502, {1, 1, 0, 0}}, {0x2524, {1, 1, 1, 0}}, {0x2561, {1, 1, 2, 0}}, {0x2562, {2, 2, 1, 0}},
         {0x2556, {0, 2, 1, 0}}, {0x2555, {0, 1, 2, 0}}, {0x2563, {2, 2, 2, 0}}, {0x2551, {2, 2, 0, 0}},
@@ -122,7 +133,8 @@ const std::map<uint32_t, Arms>& BoxArms() {
     return arms;
 }
 
-bool DrawSynthetic(uint32_t code, Cell& cell) {
+bool DrawSynthetic(uint32_t code, Cell& cell)
+{
     const int w = cell.advance;
     const int h = static_cast<int>(cell.rows.size());
     const int cx = (w - 1) / 2;
@@ -134,12 +146,22 @@ bool DrawSynthetic(uint32_t code, Cell& cell) {
         // Vertical arms: one line at cx, or two at cx-1 and cx+1; they reach the horizontal
         // line(s) so that corners and tees close.
         auto vertical = [&](int weight, int fromY, int toY) {
-            if (weight == 1) for (int y = fromY; y <= toY; ++y) Plot(cell, cx, y);
-            if (weight == 2) for (int y = fromY; y <= toY; ++y) { Plot(cell, cx - 1, y); Plot(cell, cx + 1, y); }
+            if (weight == 1)
+                for (int y = fromY; y <= toY; ++y) Plot(cell, cx, y);
+            if (weight == 2)
+                for (int y = fromY; y <= toY; ++y) {
+                    Plot(cell, cx - 1, y);
+                    Plot(cell, cx + 1, y);
+                }
         };
         auto horizontal = [&](int weight, int fromX, int toX) {
-            if (weight == 1) for (int x = fromX; x <= toX; ++x) Plot(cell, x, cy);
-            if (weight == 2) for (int x = fromX; x <= toX; ++x) { Plot(cell, x, cy - 1); Plot(cell, x, cy + 1); }
+            if (weight == 1)
+                for (int x = fromX; x <= toX; ++x) Plot(cell, x, cy);
+            if (weight == 2)
+                for (int x = fromX; x <= toX; ++x) {
+                    Plot(cell, x, cy - 1);
+                    Plot(cell, x, cy + 1);
+                }
         };
         const int reachDown = doubleH ? cy + 1 : cy;
         const int reachUp = doubleH ? cy - 1 : cy;
@@ -158,15 +180,32 @@ bool DrawSynthetic(uint32_t code, Cell& cell) {
     };
     auto all = [](int, int) { return true; };
     switch (code) {
-        case 0x2591: fill(0, 0, w, h, [](int x, int y) { return y % 2 == 0 ? x % 4 == 0 : x % 4 == 2; }); return true;
-        case 0x2592: fill(0, 0, w, h, [](int x, int y) { return (x + y) % 2 == 0; }); return true;
-        case 0x2593: fill(0, 0, w, h, [](int x, int y) { return !(x % 2 == 0 && y % 2 == 0); }); return true;
-        case 0x2588: fill(0, 0, w, h, all); return true;
-        case 0x2584: fill(0, h / 2, w, h, all); return true;
-        case 0x258C: fill(0, 0, w / 2, h, all); return true;
-        case 0x2590: fill(w / 2, 0, w, h, all); return true;
-        case 0x2580: fill(0, 0, w, h / 2, all); return true;
-        default: return false;
+    case 0x2591:
+        fill(0, 0, w, h, [](int x, int y) { return y % 2 == 0 ? x % 4 == 0 : x % 4 == 2; });
+        return true;
+    case 0x2592:
+        fill(0, 0, w, h, [](int x, int y) { return (x + y) % 2 == 0; });
+        return true;
+    case 0x2593:
+        fill(0, 0, w, h, [](int x, int y) { return !(x % 2 == 0 && y % 2 == 0); });
+        return true;
+    case 0x2588:
+        fill(0, 0, w, h, all);
+        return true;
+    case 0x2584:
+        fill(0, h / 2, w, h, all);
+        return true;
+    case 0x258C:
+        fill(0, 0, w / 2, h, all);
+        return true;
+    case 0x2590:
+        fill(w / 2, 0, w, h, all);
+        return true;
+    case 0x2580:
+        fill(0, 0, w, h / 2, all);
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -177,7 +216,8 @@ struct RenderedFace {
     int maxCharWidth = 0;
 };
 
-bool RenderFace(FT_Library library, const std::string& dir, const FaceSpec& spec, RenderedFace& out) {
+bool RenderFace(FT_Library library, const std::string& dir, const FaceSpec& spec, RenderedFace& out)
+{
     FT_Face face = nullptr;
     const std::string path = dir + "/" + spec.file;
     if (FT_New_Face(library, path.c_str(), 0, &face) != 0) {
@@ -206,8 +246,7 @@ bool RenderFace(FT_Library library, const std::string& dir, const FaceSpec& spec
             }
             continue;
         }
-        if (index == 0 ||
-            FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME) != 0) {
+        if (index == 0 || FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME) != 0) {
             // No such character: an empty box, as the system shows one.
             const int top = spec.ascent - spec.ascent * 3 / 4;
             for (int y = top; y < spec.ascent; ++y) {
@@ -227,7 +266,8 @@ bool RenderFace(FT_Library library, const std::string& dir, const FaceSpec& spec
             const int natural = static_cast<int>((g->advance.x + 32) >> 6);
             left += (spec.fixedAdvance - natural) / 2;
             // Keep the ink inside the cell when a wide character would spill over.
-            if (left + static_cast<int>(bm.width) > spec.fixedAdvance) left = spec.fixedAdvance - static_cast<int>(bm.width);
+            if (left + static_cast<int>(bm.width) > spec.fixedAdvance)
+                left = spec.fixedAdvance - static_cast<int>(bm.width);
             left = std::max(left, 0);
         } else {
             left = std::max(left, 0);
@@ -258,7 +298,8 @@ bool RenderFace(FT_Library library, const std::string& dir, const FaceSpec& spec
     return true;
 }
 
-void WriteFace(std::ostream& os, const RenderedFace& face) {
+void WriteFace(std::ostream& os, const RenderedFace& face)
+{
     const FaceSpec& s = *face.spec;
     os << "const uint32_t k" << s.enumName << "Rows[] = {";
     size_t n = 0;
@@ -284,7 +325,8 @@ void WriteFace(std::ostream& os, const RenderedFace& face) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     if (argc != 3) {
         std::fprintf(stderr, "usage: fontgen <output.cpp> <font directory>\n");
         return 2;
@@ -310,7 +352,8 @@ int main(int argc, char** argv) {
     // The OEM code page as Unicode, for text dumps of the monochrome screen.
     const std::vector<uint32_t> oem = CodePageTable(CodePage::Oem);
     os << "uint32_t OemToUnicode(uint8_t code) {\n    static const uint32_t table[256] = {";
-    for (size_t c = 0; c < 256; ++c) os << (c % 12 == 0 ? "\n        " : " ") << "0x" << std::hex << oem[c] << std::dec << ",";
+    for (size_t c = 0; c < 256; ++c)
+        os << (c % 12 == 0 ? "\n        " : " ") << "0x" << std::hex << oem[c] << std::dec << ",";
     os << "\n    };\n    return table[code];\n}\n\n}  // namespace emu::gdi\n";
     FT_Done_FreeType(library);
     std::ofstream file(argv[1]);

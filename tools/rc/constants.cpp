@@ -8,9 +8,13 @@
 namespace rc {
 namespace {
 
-#define C(name) {#name, static_cast<int64_t>(static_cast<uint32_t>(name))}
+#define C(name)                                                     \
+    {                                                               \
+#name, static_cast < int64_t>(static_cast <uint32_t>(name)) \
+    }
 
-const std::map<std::string, int64_t, std::less<>>& Table() {
+const std::map<std::string, int64_t, std::less<>>& Table()
+{
     static const std::map<std::string, int64_t, std::less<>> table = {
         C(BS_3STATE),
         C(BS_AUTO3STATE),
@@ -160,7 +164,8 @@ const std::map<std::string, int64_t, std::less<>>& Table() {
 
 }  // namespace
 
-std::optional<int64_t> BuiltinConstant(std::string_view name) {
+std::optional<int64_t> BuiltinConstant(std::string_view name)
+{
     const auto& table = Table();
     auto found = table.find(name);
     if (found != table.end()) return found->second;

@@ -9,7 +9,8 @@ namespace rc {
 namespace {
 
 // A C++ string literal for any bytes: printable characters as they are, the rest as octal.
-std::string Literal(std::string_view text) {
+std::string Literal(std::string_view text)
+{
     std::string out = "\"";
     for (unsigned char c : text) {
         if (c == '"' || c == '\\') {
@@ -28,11 +29,13 @@ std::string Literal(std::string_view text) {
     return out + "\"";
 }
 
-std::string Name(const emu::res::ResourceName& name) {
+std::string Name(const emu::res::ResourceName& name)
+{
     return "ResourceName{" + std::to_string(name.id) + ", " + Literal(name.text) + "}";
 }
 
-void EmitItems(std::ostringstream& out, const std::vector<emu::res::MenuItem>& items, int indent) {
+void EmitItems(std::ostringstream& out, const std::vector<emu::res::MenuItem>& items, int indent)
+{
     std::string pad(static_cast<size_t>(indent), ' ');
     out << "std::vector<MenuItem>{\n";
     for (const auto& item : items) {
@@ -44,7 +47,8 @@ void EmitItems(std::ostringstream& out, const std::vector<emu::res::MenuItem>& i
 }
 
 // "a::b::F" -> namespace "a::b", name "F".
-std::pair<std::string, std::string> Split(const std::string& qualified) {
+std::pair<std::string, std::string> Split(const std::string& qualified)
+{
     auto at = qualified.rfind("::");
     if (at == std::string::npos) return {"", qualified};
     return {qualified.substr(0, at), qualified.substr(at + 2)};
@@ -53,7 +57,8 @@ std::pair<std::string, std::string> Split(const std::string& qualified) {
 }  // namespace
 
 std::string EmitSource(const emu::res::ResourceSet& set, const emu::ModuleDefinition* module,
-                       const EmitOptions& options) {
+                       const EmitOptions& options)
+{
     std::ostringstream out;
     out << "// Compiled from " << options.sourceName << " by the resource compiler. Do not edit.\n";
     out << "#include \"platform/user/resources/resource_set.h\"\n#include \"platform/win16/host.h\"\n\n";
@@ -76,10 +81,12 @@ std::string EmitSource(const emu::res::ResourceSet& set, const emu::ModuleDefini
     for (const auto& table : set.accelerators) {
         out << "    set.accelerators.push_back(AcceleratorTable{" << Name(table.name) << ", {\n";
         for (const auto& entry : table.entries)
-            out << "        Accelerator{" << entry.key << ", " << entry.id << ", " << static_cast<int>(entry.flags) << "},\n";
+            out << "        Accelerator{" << entry.key << ", " << entry.id << ", " << static_cast<int>(entry.flags)
+                << "},\n";
         out << "    }});\n";
     }
-    for (const auto& [id, text] : set.strings) out << "    set.strings.emplace(" << id << ", " << Literal(text) << ");\n";
+    for (const auto& [id, text] : set.strings)
+        out << "    set.strings.emplace(" << id << ", " << Literal(text) << ");\n";
     for (const auto& dialog : set.dialogs) {
         out << "    {\n        DialogTemplate d;\n";
         out << "        d.name = " << Name(dialog.name) << ";\n";
@@ -93,9 +100,9 @@ std::string EmitSource(const emu::res::ResourceSet& set, const emu::ModuleDefini
         out << "        d.fontPointSize = " << dialog.fontPointSize << ";\n";
         out << "        d.fontName = " << Literal(dialog.fontName) << ";\n";
         for (const auto& c : dialog.controls)
-            out << "        d.controls.push_back(DialogControl{" << Literal(c.className) << ", " << Literal(c.text) << ", "
-                << c.textId << ", " << c.id << ", " << c.style << "u, " << c.x << ", " << c.y << ", " << c.cx << ", "
-                << c.cy << "});\n";
+            out << "        d.controls.push_back(DialogControl{" << Literal(c.className) << ", " << Literal(c.text)
+                << ", " << c.textId << ", " << c.id << ", " << c.style << "u, " << c.x << ", " << c.y << ", " << c.cx
+                << ", " << c.cy << "});\n";
         out << "        set.dialogs.push_back(std::move(d));\n    }\n";
     }
     for (size_t i = 0; i < set.icons.size(); ++i) {
@@ -131,7 +138,8 @@ std::string EmitSource(const emu::res::ResourceSet& set, const emu::ModuleDefini
     return out.str();
 }
 
-std::optional<std::string> ReadDiskFile(const std::string& path) {
+std::optional<std::string> ReadDiskFile(const std::string& path)
+{
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
     std::ostringstream contents;

@@ -15,7 +15,8 @@ struct Macro {
     std::vector<Token> body;
 };
 
-std::string FolderOf(const std::string& path) {
+std::string FolderOf(const std::string& path)
+{
     auto slash = path.find_last_of('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
@@ -27,7 +28,8 @@ class Preprocessor {
 public:
     explicit Preprocessor(const Options& options) : options_(options) {}
 
-    void Run(std::string_view text, const std::string& fileName, int depth) {
+    void Run(std::string_view text, const std::string& fileName, int depth)
+    {
         auto file = std::make_shared<const std::string>(fileName);
         FileLexer lexer{text, file};
         // Conditional stack: each entry says whether its branch is taken.
@@ -137,7 +139,8 @@ public:
         if (!taking.empty()) throw CompileError(*file, openedOn.back(), "missing #endif");
     }
 
-    std::vector<Token> Take(const std::string& fileName, int line) {
+    std::vector<Token> Take(const std::string& fileName, int line)
+    {
         Token end;
         end.kind = TokenKind::End;
         end.file = tokens_.empty() ? std::make_shared<const std::string>(fileName) : tokens_.back().file;
@@ -157,14 +160,16 @@ private:
 
         bool AtEnd() const { return pos >= text.size(); }
         char Peek(size_t ahead = 0) const { return pos + ahead < text.size() ? text[pos + ahead] : '\0'; }
-        void Advance() {
+        void Advance()
+        {
             if (text[pos] == '\n') {
                 ++line;
                 lineStart = pos + 1;
             }
             ++pos;
         }
-        bool AtLineStart() const {
+        bool AtLineStart() const
+        {
             for (size_t i = lineStart; i < pos; ++i)
                 if (text[i] != ' ' && text[i] != '\t' && text[i] != '\r') return false;
             return true;
@@ -172,7 +177,8 @@ private:
         [[noreturn]] void Fail(const std::string& reason) const { throw CompileError(*file, line, reason); }
 
         // Skips blanks and comments; with `stopAtNewline`, stops before a line break.
-        void SkipBlanksAndComments(bool stopAtNewline = false) {
+        void SkipBlanksAndComments(bool stopAtNewline = false)
+        {
             while (!AtEnd()) {
                 char c = Peek();
                 if (c == '\n' && stopAtNewline) return;
@@ -201,15 +207,19 @@ private:
         std::string pendingDirective = {};  // a conditional met in a skipped group, still to be handled
 
         // Skips the rest of the line; comments are still comments.
-        void SkipLine() {
+        void SkipLine()
+        {
             while (!AtEnd() && Peek() != '\n') {
-                if (Peek() == '/' && (Peek(1) == '*' || Peek(1) == '/')) SkipBlanksAndComments(true);
-                else Advance();
+                if (Peek() == '/' && (Peek(1) == '*' || Peek(1) == '/'))
+                    SkipBlanksAndComments(true);
+                else
+                    Advance();
             }
         }
 
         // The tokens up to the end of the current line (a directive's words).
-        std::vector<Token> RestOfLine() {
+        std::vector<Token> RestOfLine()
+        {
             std::vector<Token> words;
             while (true) {
                 SkipBlanksAndComments(true);
@@ -219,7 +229,8 @@ private:
             return words;
         }
 
-        Token Make(TokenKind kind, std::string tokenText) const {
+        Token Make(TokenKind kind, std::string tokenText) const
+        {
             Token token;
             token.kind = kind;
             token.text = std::move(tokenText);
@@ -228,7 +239,8 @@ private:
             return token;
         }
 
-        Token Next() {
+        Token Next()
+        {
             char c = Peek();
             if (c == '"') return LexString();
             if (std::isdigit(static_cast<unsigned char>(c))) return LexNumber();
@@ -245,18 +257,18 @@ private:
                 Advance();
                 return token;
             }
-            if (std::isprint(static_cast<unsigned char>(c)))
-                Fail(std::string("unexpected character '") + c + "'");
+            if (std::isprint(static_cast<unsigned char>(c))) Fail(std::string("unexpected character '") + c + "'");
             Fail("unexpected character " + std::to_string(static_cast<unsigned char>(c)));
         }
 
-        Token LexNumber() {
+        Token LexNumber()
+        {
             size_t start = pos;
             while (!AtEnd() && std::isalnum(static_cast<unsigned char>(Peek()))) Advance();
             std::string word(text.substr(start, pos - start));
             std::string digits = word;
-            while (!digits.empty() && (digits.back() == 'L' || digits.back() == 'l' || digits.back() == 'U' ||
-                                       digits.back() == 'u'))
+            while (!digits.empty() &&
+                   (digits.back() == 'L' || digits.back() == 'l' || digits.back() == 'U' || digits.back() == 'u'))
                 digits.pop_back();
             int base = 10;
             size_t first = 0;
@@ -269,10 +281,14 @@ private:
             for (size_t i = first; i < digits.size(); ++i) {
                 int digit;
                 char d = digits[i];
-                if (d >= '0' && d <= '9') digit = d - '0';
-                else if (base == 16 && d >= 'a' && d <= 'f') digit = d - 'a' + 10;
-                else if (base == 16 && d >= 'A' && d <= 'F') digit = d - 'A' + 10;
-                else Fail("bad number '" + word + "'");
+                if (d >= '0' && d <= '9')
+                    digit = d - '0';
+                else if (base == 16 && d >= 'a' && d <= 'f')
+                    digit = d - 'a' + 10;
+                else if (base == 16 && d >= 'A' && d <= 'F')
+                    digit = d - 'A' + 10;
+                else
+                    Fail("bad number '" + word + "'");
                 value = value * static_cast<uint64_t>(base) + static_cast<uint64_t>(digit);
                 if (value > 0xFFFFFFFFull) Fail("number too large '" + word + "'");
             }
@@ -281,7 +297,8 @@ private:
             return token;
         }
 
-        Token LexString() {
+        Token LexString()
+        {
             Token token = Make(TokenKind::String, "");
             Advance();
             std::string value;
@@ -305,25 +322,37 @@ private:
                 char e = Peek();
                 Advance();
                 switch (e) {
-                    case 'n': value += '\n'; break;
-                    case 't': value += '\t'; break;
-                    case 'r': value += '\r'; break;
-                    case 'a': value += '\b'; break;  // right-aligns the rest of a menu entry
-                    case '\\': value += '\\'; break;
-                    case '"': value += '"'; break;
-                    default:
-                        if (e >= '0' && e <= '7') {
-                            int code = e - '0';
-                            for (int i = 0; i < 2 && Peek() >= '0' && Peek() <= '7'; ++i) {
-                                code = code * 8 + (Peek() - '0');
-                                Advance();
-                            }
-                            if (code > 0xFF) Fail("octal escape out of range");
-                            value += static_cast<char>(code);
-                        } else {
-                            value += '\\';  // an unknown escape stays as written
-                            value += e;
+                case 'n':
+                    value += '\n';
+                    break;
+                case 't':
+                    value += '\t';
+                    break;
+                case 'r':
+                    value += '\r';
+                    break;
+                case 'a':
+                    value += '\b';
+                    break;  // right-aligns the rest of a menu entry
+                case '\\':
+                    value += '\\';
+                    break;
+                case '"':
+                    value += '"';
+                    break;
+                default:
+                    if (e >= '0' && e <= '7') {
+                        int code = e - '0';
+                        for (int i = 0; i < 2 && Peek() >= '0' && Peek() <= '7'; ++i) {
+                            code = code * 8 + (Peek() - '0');
+                            Advance();
                         }
+                        if (code > 0xFF) Fail("octal escape out of range");
+                        value += static_cast<char>(code);
+                    } else {
+                        value += '\\';  // an unknown escape stays as written
+                        value += e;
+                    }
                 }
             }
             token.text = std::move(value);
@@ -331,7 +360,8 @@ private:
         }
     };
 
-    void Emit(const Token& token, int depth) {
+    void Emit(const Token& token, int depth)
+    {
         if (tokens_.size() >= kMaxTokens) throw CompileError(*token.file, token.line, "script too large");
         if (token.kind == TokenKind::Identifier) {
             auto macro = macros_.find(token.text);
@@ -354,7 +384,8 @@ private:
         tokens_.push_back(token);
     }
 
-    void Include(const std::string& name, const std::string& from, int line, int depth) {
+    void Include(const std::string& name, const std::string& from, int line, int depth)
+    {
         std::vector<std::string> candidates;
         if (!name.empty() && name[0] == '/') {
             candidates.push_back(name);
@@ -381,20 +412,23 @@ private:
 
 }  // namespace
 
-bool Token::IsWord(std::string_view word) const {
+bool Token::IsWord(std::string_view word) const
+{
     if (kind != TokenKind::Identifier || text.size() != word.size()) return false;
     for (size_t i = 0; i < word.size(); ++i)
         if (std::toupper(static_cast<unsigned char>(text[i])) != word[i]) return false;
     return true;
 }
 
-std::string UpperCase(std::string_view text) {
+std::string UpperCase(std::string_view text)
+{
     std::string upper(text);
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return upper;
 }
 
-std::vector<Token> Preprocess(std::string_view text, const std::string& fileName, const Options& options) {
+std::vector<Token> Preprocess(std::string_view text, const std::string& fileName, const Options& options)
+{
     Preprocessor preprocessor(options);
     preprocessor.Run(text, fileName, 0);
     return preprocessor.Take(fileName, 1);

@@ -18,7 +18,9 @@ namespace rc {
 // Thrown inside the compiler and turned into a Diagnostic at its edge.
 struct CompileError : std::runtime_error {
     CompileError(std::string file_, int line_, const std::string& reason)
-        : std::runtime_error(reason), file(std::move(file_)), line(line_) {}
+        : std::runtime_error(reason), file(std::move(file_)), line(line_)
+    {
+    }
     std::string file;
     int line;
 };
@@ -27,11 +29,11 @@ enum class TokenKind { Identifier, Number, String, Punct, End };
 
 struct Token {
     TokenKind kind = TokenKind::End;
-    std::string text;     // identifier as written, string contents, punctuation character
-    int64_t number = 0;   // for numbers
+    std::string text;    // identifier as written, string contents, punctuation character
+    int64_t number = 0;  // for numbers
     std::shared_ptr<const std::string> file;
     int line = 0;
-    bool glued = false;   // an identifier with '(' right after it
+    bool glued = false;  // an identifier with '(' right after it
 
     bool Is(char punct) const { return kind == TokenKind::Punct && text.size() == 1 && text[0] == punct; }
     // Case-insensitive keyword test for identifiers.

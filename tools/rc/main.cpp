@@ -11,7 +11,8 @@
 
 namespace {
 
-int Usage() {
+int Usage()
+{
     std::cerr << "usage: tarvel_rc SCRIPT.rc -o OUT.cpp [--def MODULE.def] [-I DIR]... "
                  "[--resources-function NAME] [--module-function NAME] [--depfile OUT.d]\n";
     return 2;
@@ -19,22 +20,32 @@ int Usage() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     std::string script, output, def, depfile;
     rc::EmitOptions emit{"", "emu::ProgramResources", "emu::ProgramModuleDefinition"};
     rc::Options options;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
-        if (arg == "-o") output = value();
-        else if (arg == "--def") def = value();
-        else if (arg == "-I") options.includeDirs.push_back(value());
-        else if (arg == "--resources-function") emit.resourcesFunction = value();
-        else if (arg == "--module-function") emit.moduleFunction = value();
-        else if (arg == "--depfile") depfile = value();
-        else if (!arg.empty() && arg[0] == '-') return Usage();
-        else if (script.empty()) script = arg;
-        else return Usage();
+        if (arg == "-o")
+            output = value();
+        else if (arg == "--def")
+            def = value();
+        else if (arg == "-I")
+            options.includeDirs.push_back(value());
+        else if (arg == "--resources-function")
+            emit.resourcesFunction = value();
+        else if (arg == "--module-function")
+            emit.moduleFunction = value();
+        else if (arg == "--depfile")
+            depfile = value();
+        else if (!arg.empty() && arg[0] == '-')
+            return Usage();
+        else if (script.empty())
+            script = arg;
+        else
+            return Usage();
     }
     if (script.empty() || output.empty() || emit.resourcesFunction.empty()) return Usage();
 

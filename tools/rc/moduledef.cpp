@@ -14,7 +14,8 @@ struct Word {
 };
 
 // Splits one line into words and quoted strings; false when a quote is left open.
-bool SplitLine(std::string_view line, std::vector<Word>& words) {
+bool SplitLine(std::string_view line, std::vector<Word>& words)
+{
     size_t i = 0;
     while (i < line.size()) {
         char c = line[i];
@@ -40,7 +41,8 @@ bool SplitLine(std::string_view line, std::vector<Word>& words) {
     return true;
 }
 
-std::optional<uint32_t> ParseUnsigned(const std::string& text) {
+std::optional<uint32_t> ParseUnsigned(const std::string& text)
+{
     if (text.empty()) return std::nullopt;
     int base = 10;
     size_t first = 0;
@@ -52,25 +54,31 @@ std::optional<uint32_t> ParseUnsigned(const std::string& text) {
     for (size_t i = first; i < text.size(); ++i) {
         char c = static_cast<char>(std::tolower(static_cast<unsigned char>(text[i])));
         int digit;
-        if (c >= '0' && c <= '9') digit = c - '0';
-        else if (base == 16 && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-        else return std::nullopt;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (base == 16 && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else
+            return std::nullopt;
         value = value * static_cast<uint64_t>(base) + static_cast<uint64_t>(digit);
         if (value > 0xFFFFFFFFull) return std::nullopt;
     }
     return static_cast<uint32_t>(value);
 }
 
-bool IsSegmentOption(const std::string& upper) {
-    static constexpr std::string_view kOptions[] = {
-        "PRELOAD", "LOADONCALL", "MOVEABLE", "MOVABLE", "FIXED", "DISCARDABLE", "PURE", "IMPURE", "SHARED",
-        "NONSHARED", "EXECUTEONLY", "EXECUTEREAD", "READONLY", "READWRITE", "CONFORMING", "NONCONFORMING"};
+bool IsSegmentOption(const std::string& upper)
+{
+    static constexpr std::string_view kOptions[] = {"PRELOAD",  "LOADONCALL",  "MOVEABLE",    "MOVABLE",
+                                                    "FIXED",    "DISCARDABLE", "PURE",        "IMPURE",
+                                                    "SHARED",   "NONSHARED",   "EXECUTEONLY", "EXECUTEREAD",
+                                                    "READONLY", "READWRITE",   "CONFORMING",  "NONCONFORMING"};
     return std::find(std::begin(kOptions), std::end(kOptions), upper) != std::end(kOptions);
 }
 
 }  // namespace
 
-ModuleResult ParseModuleDefinition(std::string_view text, const std::string& fileName) {
+ModuleResult ParseModuleDefinition(std::string_view text, const std::string& fileName)
+{
     ModuleResult result;
     emu::ModuleDefinition& module = result.module;
     module.name.clear();
@@ -121,9 +129,12 @@ ModuleResult ParseModuleDefinition(std::string_view text, const std::string& fil
         } else if (keyword == "CODE" || keyword == "DATA") {
             for (size_t i = 1; i < words.size(); ++i) {
                 std::string option = UpperCase(words[i].text);
-                if (keyword == "DATA" && option == "MULTIPLE") module.multipleInstances = true;
-                else if (keyword == "DATA" && (option == "SINGLE" || option == "NONE")) module.multipleInstances = false;
-                else if (!IsSegmentOption(option)) return fail("unknown " + keyword + " option '" + words[i].text + "'");
+                if (keyword == "DATA" && option == "MULTIPLE")
+                    module.multipleInstances = true;
+                else if (keyword == "DATA" && (option == "SINGLE" || option == "NONE"))
+                    module.multipleInstances = false;
+                else if (!IsSegmentOption(option))
+                    return fail("unknown " + keyword + " option '" + words[i].text + "'");
             }
             section = Section::None;
         } else if (keyword == "HEAPSIZE") {
@@ -146,7 +157,8 @@ ModuleResult ParseModuleDefinition(std::string_view text, const std::string& fil
         }
         if (section == Section::Exports && entryLine) {
             const std::string& name = words[0].text;
-            if (words[0].quoted || name.empty() || !(std::isalpha(static_cast<unsigned char>(name[0])) || name[0] == '_'))
+            if (words[0].quoted || name.empty() ||
+                !(std::isalpha(static_cast<unsigned char>(name[0])) || name[0] == '_'))
                 return fail("bad export name '" + name + "'");
             if (std::find(module.exports.begin(), module.exports.end(), name) != module.exports.end())
                 return fail("'" + name + "' exported twice");

@@ -52,9 +52,9 @@ ModuleResult ParseModuleDefinition(std::string_view text, const std::string& fil
 
 // What the generated source defines. Names are qualified ("emu::ProgramResources").
 struct EmitOptions {
-    std::string sourceName;           // shown in the generated file's heading
-    std::string resourcesFunction;    // const emu::res::ResourceSet& F()
-    std::string moduleFunction;       // const emu::ModuleDefinition& F(); empty: none
+    std::string sourceName;         // shown in the generated file's heading
+    std::string resourcesFunction;  // const emu::res::ResourceSet& F()
+    std::string moduleFunction;     // const emu::ModuleDefinition& F(); empty: none
 };
 
 std::string EmitSource(const emu::res::ResourceSet& resources, const emu::ModuleDefinition* module,

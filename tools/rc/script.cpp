@@ -8,8 +8,7 @@
 
 namespace rc {
 
-std::vector<BYTE> CheckIconFile(const std::string& bytes, const std::string& name, int& imageCount,
-                                const Token& at);
+std::vector<BYTE> CheckIconFile(const std::string& bytes, const std::string& name, int& imageCount, const Token& at);
 
 namespace {
 
@@ -31,72 +30,91 @@ public:
 
     emu::res::ResourceSet& resources() { return set_; }
 
-    void Run() {
+    void Run()
+    {
         while (Peek().kind != TokenKind::End) Statement();
     }
 
 private:
     // ---- Tokens ---------------------------------------------------------------------------------
 
-    const Token& Peek(size_t ahead = 0) const {
+    const Token& Peek(size_t ahead = 0) const
+    {
         size_t at = std::min(pos_ + ahead, tokens_.size() - 1);
         return tokens_[at];
     }
-    const Token& Take() {
+    const Token& Take()
+    {
         const Token& token = tokens_[pos_];
         if (pos_ + 1 < tokens_.size()) ++pos_;
         return token;
     }
-    [[noreturn]] void Fail(const Token& at, const std::string& reason) const {
+    [[noreturn]] void Fail(const Token& at, const std::string& reason) const
+    {
         throw CompileError(*at.file, at.line, reason);
     }
-    static std::string Describe(const Token& token) {
+    static std::string Describe(const Token& token)
+    {
         switch (token.kind) {
-            case TokenKind::End: return "end of file";
-            case TokenKind::String: return "\"" + token.text + "\"";
-            default: return "'" + token.text + "'";
+        case TokenKind::End:
+            return "end of file";
+        case TokenKind::String:
+            return "\"" + token.text + "\"";
+        default:
+            return "'" + token.text + "'";
         }
     }
-    void Expect(char punct) {
+    void Expect(char punct)
+    {
         if (!Peek().Is(punct)) Fail(Peek(), std::string("expected '") + punct + "' before " + Describe(Peek()));
         Take();
     }
-    bool Accept(char punct) {
+    bool Accept(char punct)
+    {
         if (!Peek().Is(punct)) return false;
         Take();
         return true;
     }
-    bool AcceptWord(std::string_view word) {
+    bool AcceptWord(std::string_view word)
+    {
         if (!Peek().IsWord(word)) return false;
         Take();
         return true;
     }
-    std::string ExpectString(const char* what) {
-        if (Peek().kind != TokenKind::String) Fail(Peek(), std::string("expected ") + what + " before " + Describe(Peek()));
+    std::string ExpectString(const char* what)
+    {
+        if (Peek().kind != TokenKind::String)
+            Fail(Peek(), std::string("expected ") + what + " before " + Describe(Peek()));
         return Take().text;
     }
 
     // BEGIN or '{'.
-    void ExpectBegin() {
+    void ExpectBegin()
+    {
         if (!AcceptWord("BEGIN") && !Accept('{')) Fail(Peek(), "expected BEGIN before " + Describe(Peek()));
     }
     // True (and consumed) at END or '}'; a script that runs out first is missing its END.
-    bool AtBlockEnd(const Token& opener) {
-        if (Peek().kind == TokenKind::End) Fail(Peek(), "missing END for the block opened on line " + std::to_string(opener.line));
+    bool AtBlockEnd(const Token& opener)
+    {
+        if (Peek().kind == TokenKind::End)
+            Fail(Peek(), "missing END for the block opened on line " + std::to_string(opener.line));
         return AcceptWord("END") || Accept('}');
     }
 
     // Memory options that the platform once honoured and that mean nothing here.
-    void SkipMemoryOptions() {
-        static constexpr std::string_view kOptions[] = {"PRELOAD", "LOADONCALL", "FIXED", "MOVEABLE",
-                                                        "DISCARDABLE", "PURE", "IMPURE", "SHARED", "NONSHARED"};
-        while (std::any_of(std::begin(kOptions), std::end(kOptions), [&](std::string_view o) { return Peek().IsWord(o); }))
+    void SkipMemoryOptions()
+    {
+        static constexpr std::string_view kOptions[] = {"PRELOAD", "LOADONCALL", "FIXED",  "MOVEABLE", "DISCARDABLE",
+                                                        "PURE",    "IMPURE",     "SHARED", "NONSHARED"};
+        while (
+            std::any_of(std::begin(kOptions), std::end(kOptions), [&](std::string_view o) { return Peek().IsWord(o); }))
             Take();
     }
 
     // ---- Numbers --------------------------------------------------------------------------------
 
-    int64_t Primary() {
+    int64_t Primary()
+    {
         // Nesting costs stack; no sensible script comes near this.
         struct Depth {
             int& depth;
@@ -129,30 +147,42 @@ private:
         }
         Fail(token, "expected a number before " + Describe(token));
     }
-    int64_t Expression() {
+    int64_t Expression()
+    {
         int64_t value = Primary();
         while (true) {
-            if (Accept('|')) value |= Primary();
-            else if (Accept('&')) value &= Primary();
-            else if (Accept('+')) value += Primary();
-            else if (Accept('-')) value -= Primary();
-            else break;
+            if (Accept('|'))
+                value |= Primary();
+            else if (Accept('&'))
+                value &= Primary();
+            else if (Accept('+'))
+                value += Primary();
+            else if (Accept('-'))
+                value -= Primary();
+            else
+                break;
             value &= 0xFFFFFFFFll;  // the compiler's numbers are 32 bits wide
         }
         return value;
     }
     // A style: terms joined with '|', where NOT term takes bits away from the default.
-    StyleBits Style() {
+    StyleBits Style()
+    {
         StyleBits bits;
         do {
-            if (AcceptWord("NOT")) bits.cleared |= Primary();
+            if (AcceptWord("NOT"))
+                bits.cleared |= Primary();
             else {
                 int64_t value = Primary();
                 while (true) {
-                    if (Accept('&')) value &= Primary();
-                    else if (Accept('+')) value += Primary();
-                    else if (Accept('-')) value -= Primary();
-                    else break;
+                    if (Accept('&'))
+                        value &= Primary();
+                    else if (Accept('+'))
+                        value += Primary();
+                    else if (Accept('-'))
+                        value -= Primary();
+                    else
+                        break;
                 }
                 bits.set |= value;
             }
@@ -162,14 +192,16 @@ private:
         return bits;
     }
     // A 16-bit value; negative numbers are taken in two's complement (-1 is 0xFFFF).
-    WORD Word(const char* what) {
+    WORD Word(const char* what)
+    {
         const Token& at = Peek();
         int64_t value = Expression();
         if (value > 0xFFFF && value <= 0xFFFFFFFFll && (value & 0xFFFF8000ll) == 0xFFFF8000ll) value -= 0x100000000ll;
         if (value < -32768 || value > 0xFFFF) Fail(at, std::string(what) + " out of range: " + std::to_string(value));
         return static_cast<WORD>(value);
     }
-    int16_t Coordinate() {
+    int16_t Coordinate()
+    {
         const Token& at = Peek();
         int64_t value = Expression();
         if (value > 0x7FFFFFFFll) value -= 0x100000000ll;
@@ -179,7 +211,8 @@ private:
 
     // ---- Statements -----------------------------------------------------------------------------
 
-    ResourceName Name() {
+    ResourceName Name()
+    {
         const Token& token = Peek();
         if (token.kind == TokenKind::Number) return ResourceName{Word("resource id"), ""};
         if (token.kind == TokenKind::String) {
@@ -192,16 +225,19 @@ private:
         }
         Fail(token, "expected a resource name before " + Describe(token));
     }
-    static std::string ShowName(const ResourceName& name) {
+    static std::string ShowName(const ResourceName& name)
+    {
         return name.IsInteger() ? std::to_string(name.id) : name.text;
     }
     template <typename List>
-    void CheckUnique(const List& list, const ResourceName& name, const Token& at, const char* type) {
+    void CheckUnique(const List& list, const ResourceName& name, const Token& at, const char* type)
+    {
         for (const auto& item : list)
             if (item.name == name) Fail(at, std::string("duplicate ") + type + " " + ShowName(name));
     }
 
-    void Statement() {
+    void Statement()
+    {
         if (Peek().IsWord("STRINGTABLE")) {
             Take();
             StringTable();
@@ -232,8 +268,7 @@ private:
             CheckUnique(set_.icons, name, nameToken, "ICON");
             SkipMemoryOptions();
             Icon(name);
-        } else if (type.IsWord("CURSOR") || type.IsWord("BITMAP") || type.IsWord("FONT") ||
-                   type.IsWord("RCDATA")) {
+        } else if (type.IsWord("CURSOR") || type.IsWord("BITMAP") || type.IsWord("FONT") || type.IsWord("RCDATA")) {
             Fail(type, "resource type " + UpperCase(type.text) + " is not supported");
         } else {
             Fail(type, "unknown resource type '" + type.text + "'");
@@ -242,21 +277,30 @@ private:
 
     // ---- MENU -----------------------------------------------------------------------------------
 
-    WORD MenuOptions() {
+    WORD MenuOptions()
+    {
         WORD flags = 0;
         while (true) {
             Accept(',');
-            if (AcceptWord("CHECKED")) flags |= MF_CHECKED;
-            else if (AcceptWord("GRAYED")) flags |= MF_GRAYED;
-            else if (AcceptWord("INACTIVE")) flags |= MF_DISABLED;
-            else if (AcceptWord("MENUBREAK")) flags |= MF_MENUBREAK;
-            else if (AcceptWord("MENUBARBREAK")) flags |= MF_MENUBARBREAK;
-            else if (AcceptWord("HELP")) flags |= MF_HELP;
-            else return flags;
+            if (AcceptWord("CHECKED"))
+                flags |= MF_CHECKED;
+            else if (AcceptWord("GRAYED"))
+                flags |= MF_GRAYED;
+            else if (AcceptWord("INACTIVE"))
+                flags |= MF_DISABLED;
+            else if (AcceptWord("MENUBREAK"))
+                flags |= MF_MENUBREAK;
+            else if (AcceptWord("MENUBARBREAK"))
+                flags |= MF_MENUBARBREAK;
+            else if (AcceptWord("HELP"))
+                flags |= MF_HELP;
+            else
+                return flags;
         }
     }
 
-    void MenuItems(std::vector<emu::res::MenuItem>& items, const Token& opener, int depth) {
+    void MenuItems(std::vector<emu::res::MenuItem>& items, const Token& opener, int depth)
+    {
         if (depth > kMaxMenuDepth) Fail(opener, "popups nested too deeply");
         while (!AtBlockEnd(opener)) {
             const Token& keyword = Peek();
@@ -285,7 +329,8 @@ private:
 
     // ---- ACCELERATORS ---------------------------------------------------------------------------
 
-    void Accelerators(const ResourceName& name) {
+    void Accelerators(const ResourceName& name)
+    {
         emu::res::AcceleratorTable table{name, {}};
         const Token& opener = Peek();
         ExpectBegin();
@@ -293,21 +338,30 @@ private:
             const Token& event = Peek();
             std::optional<std::string> keyText;
             int64_t key = 0;
-            if (event.kind == TokenKind::String) keyText = Take().text;
-            else key = Word("key");
+            if (event.kind == TokenKind::String)
+                keyText = Take().text;
+            else
+                key = Word("key");
             Expect(',');
             emu::res::Accelerator entry;
             entry.id = Word("command id");
             bool ascii = false;
             while (Accept(',')) {
                 const Token& option = Peek();
-                if (AcceptWord("VIRTKEY")) entry.flags |= emu::res::kAccelVirtKey;
-                else if (AcceptWord("ASCII")) ascii = true;
-                else if (AcceptWord("NOINVERT")) entry.flags |= emu::res::kAccelNoInvert;
-                else if (AcceptWord("SHIFT")) entry.flags |= emu::res::kAccelShift;
-                else if (AcceptWord("CONTROL")) entry.flags |= emu::res::kAccelControl;
-                else if (AcceptWord("ALT")) entry.flags |= emu::res::kAccelAlt;
-                else Fail(option, "unknown accelerator option " + Describe(option));
+                if (AcceptWord("VIRTKEY"))
+                    entry.flags |= emu::res::kAccelVirtKey;
+                else if (AcceptWord("ASCII"))
+                    ascii = true;
+                else if (AcceptWord("NOINVERT"))
+                    entry.flags |= emu::res::kAccelNoInvert;
+                else if (AcceptWord("SHIFT"))
+                    entry.flags |= emu::res::kAccelShift;
+                else if (AcceptWord("CONTROL"))
+                    entry.flags |= emu::res::kAccelControl;
+                else if (AcceptWord("ALT"))
+                    entry.flags |= emu::res::kAccelAlt;
+                else
+                    Fail(option, "unknown accelerator option " + Describe(option));
             }
             bool virtKey = entry.flags & emu::res::kAccelVirtKey;
             if (ascii && virtKey) Fail(event, "an accelerator is either ASCII or VIRTKEY");
@@ -335,7 +389,8 @@ private:
 
     // ---- STRINGTABLE ----------------------------------------------------------------------------
 
-    void StringTable() {
+    void StringTable()
+    {
         SkipMemoryOptions();
         const Token& opener = Peek();
         ExpectBegin();
@@ -344,7 +399,8 @@ private:
             WORD id = Word("string id");
             Accept(',');
             std::string text = ExpectString("the string");
-            if (text.size() > kMaxStringLength) Fail(at, "string " + std::to_string(id) + " is longer than 255 characters");
+            if (text.size() > kMaxStringLength)
+                Fail(at, "string " + std::to_string(id) + " is longer than 255 characters");
             if (!set_.strings.emplace(id, std::move(text)).second)
                 Fail(at, "string " + std::to_string(id) + " is already defined");
         }
@@ -352,7 +408,8 @@ private:
 
     // ---- DIALOG ---------------------------------------------------------------------------------
 
-    void Dialog(const ResourceName& name) {
+    void Dialog(const ResourceName& name)
+    {
         emu::res::DialogTemplate dialog;
         dialog.name = name;
         dialog.x = Coordinate();
@@ -395,21 +452,24 @@ private:
     struct ControlKind {
         std::string_view keyword;
         std::string_view className;
-        DWORD style;     // besides WS_CHILD | WS_VISIBLE
+        DWORD style;  // besides WS_CHILD | WS_VISIBLE
         bool hasText;
     };
 
     // The system's control classes are stored as the platform names them, whatever case the
     // script uses; other classes keep their spelling.
-    static std::string PredefinedClassName(const std::string& name) {
-        static constexpr std::string_view kPredefined[] = {"BUTTON", "EDIT", "STATIC", "LISTBOX", "SCROLLBAR", "COMBOBOX"};
+    static std::string PredefinedClassName(const std::string& name)
+    {
+        static constexpr std::string_view kPredefined[] = {"BUTTON",  "EDIT",      "STATIC",
+                                                           "LISTBOX", "SCROLLBAR", "COMBOBOX"};
         std::string upper = UpperCase(name);
         for (std::string_view predefined : kPredefined)
             if (upper == predefined) return upper;
         return name;
     }
 
-    static const ControlKind* FindControlKind(const Token& token) {
+    static const ControlKind* FindControlKind(const Token& token)
+    {
         static const ControlKind kKinds[] = {
             {"LTEXT", "STATIC", SS_LEFT | WS_GROUP, true},
             {"CTEXT", "STATIC", SS_CENTER | WS_GROUP, true},
@@ -430,20 +490,24 @@ private:
     }
 
     // Control text: a string; an ICON control may name its icon by number or bare name too.
-    void ControlText(emu::res::DialogControl& control, bool isIcon) {
+    void ControlText(emu::res::DialogControl& control, bool isIcon)
+    {
         const Token& token = Peek();
         if (token.kind == TokenKind::String) {
             control.text = Take().text;
         } else if (isIcon && (token.kind == TokenKind::Number || token.kind == TokenKind::Identifier)) {
             ResourceName icon = Name();
-            if (icon.IsInteger()) control.textId = icon.id;
-            else control.text = icon.text;
+            if (icon.IsInteger())
+                control.textId = icon.id;
+            else
+                control.text = icon.text;
         } else {
             Fail(token, "expected the control's text before " + Describe(token));
         }
     }
 
-    void Rect(emu::res::DialogControl& control, bool sizeOptional) {
+    void Rect(emu::res::DialogControl& control, bool sizeOptional)
+    {
         control.x = Coordinate();
         Expect(',');
         control.y = Coordinate();
@@ -458,7 +522,8 @@ private:
         control.cy = Coordinate();
     }
 
-    emu::res::DialogControl Control() {
+    emu::res::DialogControl Control()
+    {
         const Token& keyword = Peek();
         constexpr DWORD kChildVisible = WS_CHILD | WS_VISIBLE;
         emu::res::DialogControl control;
@@ -468,9 +533,12 @@ private:
             control.id = static_cast<int16_t>(Word("control id"));
             Expect(',');
             const Token& cls = Peek();
-            if (cls.kind == TokenKind::String) control.className = PredefinedClassName(Take().text);
-            else if (cls.kind == TokenKind::Identifier && !BuiltinConstant(cls.text)) control.className = UpperCase(Take().text);
-            else Fail(cls, "expected the control's class before " + Describe(cls));
+            if (cls.kind == TokenKind::String)
+                control.className = PredefinedClassName(Take().text);
+            else if (cls.kind == TokenKind::Identifier && !BuiltinConstant(cls.text))
+                control.className = UpperCase(Take().text);
+            else
+                Fail(cls, "expected the control's class before " + Describe(cls));
             if (control.className.empty()) Fail(cls, "empty class name");
             Expect(',');
             control.style = Style().Apply(kChildVisible);
@@ -498,7 +566,8 @@ private:
 
     // ---- ICON -----------------------------------------------------------------------------------
 
-    void Icon(const ResourceName& name) {
+    void Icon(const ResourceName& name)
+    {
         const Token& fileToken = Peek();
         if (fileToken.kind != TokenKind::String && fileToken.kind != TokenKind::Identifier)
             Fail(fileToken, "expected the icon's file name before " + Describe(fileToken));
@@ -508,7 +577,8 @@ private:
         if (slash != std::string::npos) folder = fileToken.file->substr(0, slash + 1);
         std::optional<std::string> bytes;
         std::vector<std::string> candidates;
-        if (!file.empty() && file[0] == '/') candidates.push_back(file);
+        if (!file.empty() && file[0] == '/')
+            candidates.push_back(file);
         else {
             candidates.push_back(folder + file);
             for (const std::string& dir : options_.includeDirs)
@@ -539,9 +609,11 @@ private:
 }  // namespace
 
 // Checks that `bytes` is an icon file: a directory of images that all lie inside the file.
-std::vector<BYTE> CheckIconFile(const std::string& bytes, const std::string& name, int& imageCount,
-                                const Token& at) {
-    auto fail = [&](const std::string& why) { throw CompileError(*at.file, at.line, "'" + name + "' is not an icon file: " + why); };
+std::vector<BYTE> CheckIconFile(const std::string& bytes, const std::string& name, int& imageCount, const Token& at)
+{
+    auto fail = [&](const std::string& why) {
+        throw CompileError(*at.file, at.line, "'" + name + "' is not an icon file: " + why);
+    };
     auto word = [&](size_t offset) {
         return static_cast<uint32_t>(static_cast<unsigned char>(bytes[offset]) |
                                      (static_cast<unsigned char>(bytes[offset + 1]) << 8));
@@ -556,13 +628,15 @@ std::vector<BYTE> CheckIconFile(const std::string& bytes, const std::string& nam
         size_t entry = 6 + 16 * static_cast<size_t>(i);
         uint64_t size = dword(entry + 8);
         uint64_t offset = dword(entry + 12);
-        if (size < 40 || offset + size > bytes.size()) fail("image " + std::to_string(i + 1) + " lies outside the file");
+        if (size < 40 || offset + size > bytes.size())
+            fail("image " + std::to_string(i + 1) + " lies outside the file");
     }
     imageCount = static_cast<int>(count);
     return std::vector<BYTE>(bytes.begin(), bytes.end());
 }
 
-ScriptResult CompileScript(std::string_view text, const std::string& fileName, const Options& options) {
+ScriptResult CompileScript(std::string_view text, const std::string& fileName, const Options& options)
+{
     ScriptResult result;
     try {
         Parser parser(Preprocess(text, fileName, options), options);
@@ -579,7 +653,8 @@ ScriptResult CompileScript(std::string_view text, const std::string& fileName, c
     return result;
 }
 
-ScriptResult CompileScriptFile(const std::string& path, const Options& options) {
+ScriptResult CompileScriptFile(const std::string& path, const Options& options)
+{
     auto text = options.readFile ? options.readFile(path) : ReadDiskFile(path);
     if (!text) {
         ScriptResult result;

@@ -41,7 +41,8 @@ struct PagePicture {
     }
     void copy(const Framebuffer& picture, const gdi::Rect& area)
     {
-        const gdi::Rect r = area.intersect({0, 0, std::min(width, picture.width()), std::min(height, picture.height())});
+        const gdi::Rect r =
+            area.intersect({0, 0, std::min(width, picture.width()), std::min(height, picture.height())});
         if (r.empty()) {
             return;
         }
@@ -129,7 +130,9 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE void tarvel_mouse(int kind, int x, int y, int button, int modifiers)
 {
     using namespace emu::display;
-    InputEvent event = WithModifiers(kind == 1 ? InputKind::ButtonDown : kind == 2 ? InputKind::ButtonUp : InputKind::MouseMove,
+    InputEvent event = WithModifiers(kind == 1   ? InputKind::ButtonDown
+                                     : kind == 2 ? InputKind::ButtonUp
+                                                 : InputKind::MouseMove,
                                      modifiers);
     event.x = x;
     event.y = y;
@@ -237,7 +240,8 @@ public:
         const std::vector<uint32_t> pixels = ArrowCursorPixels();
         MAIN_THREAD_EM_ASM(
             {
-                var cursor = new ImageData(new Uint8ClampedArray(new Uint8Array(wasmMemory.buffer, $2, $3 * $4 * 4)), $3, $4);
+                var cursor =
+                    new ImageData(new Uint8ClampedArray(new Uint8Array(wasmMemory.buffer, $2, $3 * $4 * 4)), $3, $4);
                 Module.tarvelPage.open($0, $1, cursor, $5, $6, $7 != 0);
             },
             screen.width(), screen.height(), pixels.data(), arrow.width, arrow.height, arrow.hotX, arrow.hotY, input);

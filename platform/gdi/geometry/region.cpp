@@ -5,7 +5,8 @@
 
 namespace emu::gdi {
 
-Rect Rect::intersect(const Rect& other) const {
+Rect Rect::intersect(const Rect& other) const
+{
     Rect r{std::max(left, other.left), std::max(top, other.top), std::min(right, other.right),
            std::min(bottom, other.bottom)};
     return r.empty() ? Rect{} : r;
@@ -13,7 +14,8 @@ Rect Rect::intersect(const Rect& other) const {
 
 Rect FromRECT(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
 
-RECT ToRECT(const Rect& r) {
+RECT ToRECT(const Rect& r)
+{
     auto clamp16 = [](int v) { return static_cast<int16_t>(std::clamp(v, -32768, 32767)); };
     return {clamp16(r.left), clamp16(r.top), clamp16(r.right), clamp16(r.bottom)};
 }
@@ -21,7 +23,8 @@ RECT ToRECT(const Rect& r) {
 namespace {
 
 // Appends to out the parts of piece that lie outside cut (at most four bands).
-void AppendDifference(const Rect& piece, const Rect& cut, std::vector<Rect>& out) {
+void AppendDifference(const Rect& piece, const Rect& cut, std::vector<Rect>& out)
+{
     const Rect common = piece.intersect(cut);
     if (common.empty()) {
         out.push_back(piece);
@@ -35,7 +38,8 @@ void AppendDifference(const Rect& piece, const Rect& cut, std::vector<Rect>& out
 
 // Joins rectangles that share a whole edge, so that repeated operations do not splinter a
 // region into ever smaller pieces.
-void Coalesce(std::vector<Rect>& rects) {
+void Coalesce(std::vector<Rect>& rects)
+{
     bool merged = true;
     while (merged && rects.size() > 1) {
         merged = false;
@@ -65,11 +69,13 @@ void Coalesce(std::vector<Rect>& rects) {
 
 }  // namespace
 
-Region::Region(const Rect& r) {
+Region::Region(const Rect& r)
+{
     if (!r.empty()) rects_.push_back(r);
 }
 
-Rect Region::bounds() const {
+Rect Region::bounds() const
+{
     if (rects_.empty()) return {};
     Rect b{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
     for (const Rect& r : rects_) {
@@ -81,17 +87,20 @@ Rect Region::bounds() const {
     return b;
 }
 
-bool Region::contains(int x, int y) const {
+bool Region::contains(int x, int y) const
+{
     return std::any_of(rects_.begin(), rects_.end(), [&](const Rect& r) { return r.contains(x, y); });
 }
 
-int Region::area() const {
+int Region::area() const
+{
     int total = 0;
     for (const Rect& r : rects_) total += r.width() * r.height();
     return total;
 }
 
-void Region::unite(const Rect& r) {
+void Region::unite(const Rect& r)
+{
     if (r.empty()) return;
     // Only the parts of r not yet covered are added, which keeps the list disjoint.
     std::vector<Rect> pieces{r};
@@ -106,12 +115,14 @@ void Region::unite(const Rect& r) {
     Coalesce(rects_);
 }
 
-void Region::unite(const Region& other) {
+void Region::unite(const Region& other)
+{
     if (&other == this) return;
     for (const Rect& r : other.rects_) unite(r);
 }
 
-void Region::subtract(const Rect& r) {
+void Region::subtract(const Rect& r)
+{
     if (r.empty() || rects_.empty()) return;
     std::vector<Rect> out;
     out.reserve(rects_.size() + 4);
@@ -120,7 +131,8 @@ void Region::subtract(const Rect& r) {
     Coalesce(rects_);
 }
 
-void Region::subtract(const Region& other) {
+void Region::subtract(const Region& other)
+{
     if (&other == this) {
         rects_.clear();
         return;
@@ -128,7 +140,8 @@ void Region::subtract(const Region& other) {
     for (const Rect& r : other.rects_) subtract(r);
 }
 
-void Region::intersect(const Rect& r) {
+void Region::intersect(const Rect& r)
+{
     std::vector<Rect> out;
     for (const Rect& piece : rects_) {
         const Rect common = piece.intersect(r);
@@ -137,7 +150,8 @@ void Region::intersect(const Rect& r) {
     rects_.swap(out);
 }
 
-void Region::intersect(const Region& other) {
+void Region::intersect(const Region& other)
+{
     if (&other == this) return;
     // The pieces of two disjoint lists cut pairwise are disjoint again.
     std::vector<Rect> out;
@@ -151,7 +165,8 @@ void Region::intersect(const Region& other) {
     Coalesce(rects_);
 }
 
-void Region::offset(int dx, int dy) {
+void Region::offset(int dx, int dy)
+{
     for (Rect& r : rects_) r = r.offset(dx, dy);
 }
 

@@ -10,16 +10,16 @@
 #include <unordered_map>
 
 #include "platform/user/dialogs/dialog.h"
-#include "platform/user/user_state.h"
 #include "platform/user/dialogs/dialog_draw.h"
 #include "platform/user/messages/session_observer.h"
+#include "platform/user/user_state.h"
 #include "platform/user/windows/window_ref.h"
 
 namespace emu::user {
 namespace {
 
 struct ButtonState {
-    WORD check = 0;          // 0, 1, or 2 for the indeterminate state of three-state boxes
+    WORD check = 0;            // 0, 1, or 2 for the indeterminate state of three-state boxes
     bool highlighted = false;  // the pressed look
     bool focused = false;
     bool mouseDown = false;  // the mouse went down on it and is held
@@ -240,8 +240,8 @@ bool PointInClient(HWND hwnd, LPARAM lParam)
 
 bool HasCheckState(UINT type)
 {
-    return type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_RADIOBUTTON ||
-           type == BS_AUTORADIOBUTTON || type == BS_3STATE || type == BS_AUTO3STATE;
+    return type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON ||
+           type == BS_3STATE || type == BS_AUTO3STATE;
 }
 
 void SetCheck(HWND hwnd, WORD check)

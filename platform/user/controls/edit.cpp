@@ -12,9 +12,9 @@
 #include <unordered_map>
 
 #include "platform/user/dialogs/dialog.h"
-#include "platform/user/user_state.h"
 #include "platform/user/dialogs/dialog_draw.h"
 #include "platform/user/messages/session_observer.h"
+#include "platform/user/user_state.h"
 #include "platform/user/windows/window.h"
 #include "platform/user/windows/window_ref.h"
 

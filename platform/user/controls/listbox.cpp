@@ -14,8 +14,8 @@
 #include <unordered_map>
 
 #include "platform/user/dialogs/dialog.h"
-#include "platform/user/user_state.h"
 #include "platform/user/dialogs/dialog_draw.h"
+#include "platform/user/user_state.h"
 #include "platform/user/windows/scratch.h"
 
 namespace emu::user {
@@ -35,8 +35,8 @@ struct ListBoxState {
     int top = 0;
     int itemHeight = 16;
     bool focused = false;
-    bool hasBar = false;       // made with WS_VSCROLL: the bar shows while the items overflow
-    bool tracking = false;     // the left button went down in the box and is held
+    bool hasBar = false;        // made with WS_VSCROLL: the bar shows while the items overflow
+    bool tracking = false;      // the left button went down in the box and is held
     int selectionAtPress = -1;  // what the drag started from, for LBN_SELCHANGE at its end
 };
 
@@ -228,8 +228,8 @@ bool KeyDown(HWND hwnd, WPARAM key)
         return false;
     }
     if (Count(*st) == 0) {
-        return key == VK_UP || key == VK_DOWN || key == VK_LEFT || key == VK_RIGHT || key == VK_HOME ||
-               key == VK_END || key == VK_PRIOR || key == VK_NEXT;
+        return key == VK_UP || key == VK_DOWN || key == VK_LEFT || key == VK_RIGHT || key == VK_HOME || key == VK_END ||
+               key == VK_PRIOR || key == VK_NEXT;
     }
     int from = std::clamp(st->caret, 0, Count(*st) - 1);
     int page = std::max(1, Rows(hwnd, *st) - 1);
@@ -449,15 +449,30 @@ void Scroll(HWND hwnd, WPARAM code, int thumb)
     }
     const int page = std::max(1, Rows(hwnd, *st) - 1);
     switch (code) {
-    case SB_LINEUP: SetTop(hwnd, *st, st->top - 1); break;
-    case SB_LINEDOWN: SetTop(hwnd, *st, st->top + 1); break;
-    case SB_PAGEUP: SetTop(hwnd, *st, st->top - page); break;
-    case SB_PAGEDOWN: SetTop(hwnd, *st, st->top + page); break;
+    case SB_LINEUP:
+        SetTop(hwnd, *st, st->top - 1);
+        break;
+    case SB_LINEDOWN:
+        SetTop(hwnd, *st, st->top + 1);
+        break;
+    case SB_PAGEUP:
+        SetTop(hwnd, *st, st->top - page);
+        break;
+    case SB_PAGEDOWN:
+        SetTop(hwnd, *st, st->top + page);
+        break;
     case SB_THUMBTRACK:
-    case SB_THUMBPOSITION: SetTop(hwnd, *st, thumb); break;
-    case SB_TOP: SetTop(hwnd, *st, 0); break;
-    case SB_BOTTOM: SetTop(hwnd, *st, MaxTop(hwnd, *st)); break;
-    default: break;
+    case SB_THUMBPOSITION:
+        SetTop(hwnd, *st, thumb);
+        break;
+    case SB_TOP:
+        SetTop(hwnd, *st, 0);
+        break;
+    case SB_BOTTOM:
+        SetTop(hwnd, *st, MaxTop(hwnd, *st));
+        break;
+    default:
+        break;
     }
 }
 

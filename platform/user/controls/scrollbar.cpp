@@ -139,7 +139,8 @@ BarGeometry MeasureBar(const Rect& bar, bool vertical, const ScrollBarState& sta
         g.thumbLength = thumb;
         g.travel = room - thumb;
         const int pos = std::clamp(trackPos >= 0 ? trackPos : state.pos, state.min, state.max);
-        g.thumbStart = g.arrow - 1 + static_cast<int>(static_cast<long>(pos - state.min) * g.travel / (state.max - state.min));
+        g.thumbStart =
+            g.arrow - 1 + static_cast<int>(static_cast<long>(pos - state.min) * g.travel / (state.max - state.min));
     }
     return g;
 }
@@ -203,7 +204,8 @@ void DrawBar(HDC dc, const BarGeometry& g, ScrollPart pressed, bool enabled)
     }
     // A held page part shows inverted, between the arrow box and the thumb.
     auto inner = [&](Rect r) {
-        return g.vertical ? Rect{r.left + 1, r.top, r.right - 1, r.bottom} : Rect{r.left, r.top + 1, r.right, r.bottom - 1};
+        return g.vertical ? Rect{r.left + 1, r.top, r.right - 1, r.bottom}
+                          : Rect{r.left, r.top + 1, r.right, r.bottom - 1};
     };
     if (pressed == ScrollPart::PageUp) {
         gdi::InvertRectArea(dc, inner(Span(g, g.arrow, g.thumbStart)));
@@ -253,11 +255,20 @@ void TrackScrollBar(HWND hwnd, int bar, POINT screenPoint)
     bool inside = true;
     SetCapture(hwnd);
     switch (part) {
-    case ScrollPart::LineUp: tell(SB_LINEUP, 0); break;
-    case ScrollPart::LineDown: tell(SB_LINEDOWN, 0); break;
-    case ScrollPart::PageUp: tell(SB_PAGEUP, 0); break;
-    case ScrollPart::PageDown: tell(SB_PAGEDOWN, 0); break;
-    default: break;
+    case ScrollPart::LineUp:
+        tell(SB_LINEUP, 0);
+        break;
+    case ScrollPart::LineDown:
+        tell(SB_LINEDOWN, 0);
+        break;
+    case ScrollPart::PageUp:
+        tell(SB_PAGEUP, 0);
+        break;
+    case ScrollPart::PageDown:
+        tell(SB_PAGEDOWN, 0);
+        break;
+    default:
+        break;
     }
     DrawNow(hwnd, bar, part, -1);
     display::InputEvent e;
@@ -283,7 +294,8 @@ void TrackScrollBar(HWND hwnd, int bar, POINT screenPoint)
             const int y = e.y - origin.y;
             if (part == ScrollPart::Thumb) {
                 // Far off the bar across its width the thumb goes back where it started.
-                const int across = vertical ? std::max(g.bar.left - x, x - g.bar.right) : std::max(g.bar.top - y, y - g.bar.bottom);
+                const int across =
+                    vertical ? std::max(g.bar.left - x, x - g.bar.right) : std::max(g.bar.top - y, y - g.bar.bottom);
                 const int thickness = vertical ? g.bar.width() : g.bar.height();
                 const int pos = across > 2 * thickness ? start.pos : PositionAt(g, start, g.along(x, y) - grab);
                 if (pos != trackPos) {

@@ -13,10 +13,10 @@ enum class ScrollPart { None, LineUp, PageUp, Thumb, PageDown, LineDown };
 struct BarGeometry {
     Rect bar;
     bool vertical = true;
-    int arrow = 0;       // the length of each arrow box
-    int thumbStart = 0;  // the thumb's first pixel along the bar
+    int arrow = 0;        // the length of each arrow box
+    int thumbStart = 0;   // the thumb's first pixel along the bar
     int thumbLength = 0;  // 0: no thumb (empty range, or no room)
-    int travel = 0;      // how far the thumb's start moves from the range's minimum to its maximum
+    int travel = 0;       // how far the thumb's start moves from the range's minimum to its maximum
 
     int length() const { return vertical ? bar.height() : bar.width(); }
     // A point's distance from the bar's start, along the bar.

@@ -10,11 +10,11 @@
 #include <unordered_map>
 
 #include "platform/user/controls/button.h"
-#include "platform/user/dialogs/dialog_state.h"
 #include "platform/user/controls/edit.h"
 #include "platform/user/controls/listbox.h"
 #include "platform/user/controls/scrollbar.h"
 #include "platform/user/controls/static.h"
+#include "platform/user/dialogs/dialog_state.h"
 #include "platform/user/user_state.h"
 #include "platform/user/windows/window.h"
 #include "platform/user/windows/window_ref.h"
@@ -300,8 +300,8 @@ void NoteControlFocus(HWND control)
 }
 
 namespace {
-HWND PopulateDialog(HWND hwnd, const res::DialogTemplate& dialog, HINSTANCE instance, const RECT& client,
-                    DWORD style, LPARAM initParam);
+HWND PopulateDialog(HWND hwnd, const res::DialogTemplate& dialog, HINSTANCE instance, const RECT& client, DWORD style,
+                    LPARAM initParam);
 }  // namespace
 
 HWND CreateDialogFromTemplate(const res::DialogTemplate& dialog, HINSTANCE instance, HWND owner,
@@ -358,8 +358,8 @@ HWND CreateDialogFromTemplate(const res::DialogTemplate& dialog, HINSTANCE insta
 namespace {
 
 // Places the dialog, makes its controls and sends WM_INITDIALOG; 0 when that fails.
-HWND PopulateDialog(HWND hwnd, const res::DialogTemplate& dialog, HINSTANCE instance, const RECT& client,
-                    DWORD style, LPARAM initParam)
+HWND PopulateDialog(HWND hwnd, const res::DialogTemplate& dialog, HINSTANCE instance, const RECT& client, DWORD style,
+                    LPARAM initParam)
 {
     BaseUnits units = DialogBaseUnits();
     auto toX = [&](int v) { return v * units.cx / 4; };
@@ -388,8 +388,8 @@ HWND PopulateDialog(HWND hwnd, const res::DialogTemplate& dialog, HINSTANCE inst
         DWORD controlStyle = control.style | WS_CHILD;
         HWND item = CreateWindowEx(0, control.className.c_str(), text.c_str(), controlStyle,
                                    static_cast<int16_t>(toX(control.x)), static_cast<int16_t>(toY(control.y)),
-                                   static_cast<int16_t>(toX(control.cx)), static_cast<int16_t>(toY(control.cy)),
-                                   hwnd, static_cast<HMENU>(control.id), instance, 0);
+                                   static_cast<int16_t>(toX(control.cx)), static_cast<int16_t>(toY(control.cy)), hwnd,
+                                   static_cast<HMENU>(control.id), instance, 0);
         if (item == 0) {
             DestroyWindow(hwnd);  // a dialog that lacks a control is no dialog
             return 0;

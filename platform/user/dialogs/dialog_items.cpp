@@ -153,10 +153,7 @@ int16_t GetDlgItemText(HWND dialog, int16_t id, LPSTR buffer, int16_t size)
     return GetWindowText(item, buffer, size);
 }
 
-void CheckDlgButton(HWND dialog, int16_t id, UINT check)
-{
-    SendDlgItemMessage(dialog, id, BM_SETCHECK, check, 0);
-}
+void CheckDlgButton(HWND dialog, int16_t id, UINT check) { SendDlgItemMessage(dialog, id, BM_SETCHECK, check, 0); }
 
 UINT IsDlgButtonChecked(HWND dialog, int16_t id)
 {

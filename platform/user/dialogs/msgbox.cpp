@@ -5,16 +5,16 @@
 // (or OK when OK is the only button), Space the button with the focus.
 #include "platform/user/dialogs/msgbox.h"
 
-#include <cstdio>
 #include <unistd.h>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
 #include "platform/display/framebuffer.h"
+#include "platform/user/controls/static.h"
 #include "platform/user/dialogs/dialog.h"
 #include "platform/user/dialogs/dialog_draw.h"
 #include "platform/user/messages/session_observer.h"
-#include "platform/user/controls/static.h"
 
 namespace emu::user {
 namespace {
@@ -90,7 +90,8 @@ Layout LayOut(const std::string& text, const std::string& caption, const std::ve
     }
     int captionWidth = 0;
     if (dc != 0 && !caption.empty()) {
-        captionWidth = LOWORD(GetTextExtent(dc, caption.data(), static_cast<int16_t>(std::min<size_t>(caption.size(), 0x7FFF))));
+        captionWidth =
+            LOWORD(GetTextExtent(dc, caption.data(), static_cast<int16_t>(std::min<size_t>(caption.size(), 0x7FFF))));
     }
     if (dc != 0) {
         if (old != 0) {
@@ -115,7 +116,8 @@ Layout LayOut(const std::string& text, const std::string& caption, const std::ve
     int gap = units.cx * 2;
     int rowW = static_cast<int>(buttons.size()) * buttonW + (static_cast<int>(buttons.size()) - 1) * gap;
     int sysBox = GetSystemMetrics(SM_CYCAPTION);
-    out.clientWidth = std::max({textLeft + textW + marginX, rowW + 2 * marginX, captionWidth + 2 * sysBox + units.cx * 2});
+    out.clientWidth =
+        std::max({textLeft + textW + marginX, rowW + 2 * marginX, captionWidth + 2 * sysBox + units.cx * 2});
     int rowTop = top + contentH + marginY;
     int rowLeft = (out.clientWidth - rowW) / 2;
     for (size_t i = 0; i < buttons.size(); ++i) {
@@ -137,9 +139,9 @@ struct MessageBoxRun {
 
 HWND MakeChild(HWND dialog, LPCSTR cls, LPCSTR text, DWORD style, const RECT& r, int16_t id)
 {
-    HWND child = CreateWindow(cls, text, WS_CHILD | WS_VISIBLE | style, r.left, r.top,
-                              static_cast<int16_t>(r.right - r.left), static_cast<int16_t>(r.bottom - r.top), dialog,
-                              static_cast<HMENU>(id), 0, 0);
+    HWND child =
+        CreateWindow(cls, text, WS_CHILD | WS_VISIBLE | style, r.left, r.top, static_cast<int16_t>(r.right - r.left),
+                     static_cast<int16_t>(r.bottom - r.top), dialog, static_cast<HMENU>(id), 0, 0);
     if (child != 0) {
         AddDialogControl(dialog, child);
     }
@@ -214,8 +216,8 @@ std::string FaultingModule(const FaultRecord& fault)
 std::string ApplicationErrorText(const std::string& module, WORD selector, DWORD offset)
 {
     char text[160];
-    std::snprintf(text, sizeof text, "%s caused a General Protection Fault in\nmodule %s at %04X:%04X.",
-                  module.c_str(), module.c_str(), selector, static_cast<unsigned>(offset & 0xFFFF));
+    std::snprintf(text, sizeof text, "%s caused a General Protection Fault in\nmodule %s at %04X:%04X.", module.c_str(),
+                  module.c_str(), selector, static_cast<unsigned>(offset & 0xFFFF));
     return text;
 }
 

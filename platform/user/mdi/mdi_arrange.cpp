@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/user/windows/arrange.h"
 #include "platform/user/mdi/mdi.h"
 #include "platform/user/windows/activation.h"
+#include "platform/user/windows/arrange.h"
 #include "platform/user/windows/metrics.h"
 #include "platform/user/windows/window.h"
 #include "platform/user/windows/window_ref.h"
@@ -109,7 +109,8 @@ RECT ChildRect(HWND client, HWND child)
     GetWindowRect(child, &r);
     POINT tl{r.left, r.top};
     ScreenToClient(client, &tl);
-    return RECT{tl.x, tl.y, static_cast<int16_t>(tl.x + r.right - r.left), static_cast<int16_t>(tl.y + r.bottom - r.top)};
+    return RECT{tl.x, tl.y, static_cast<int16_t>(tl.x + r.right - r.left),
+                static_cast<int16_t>(tl.y + r.bottom - r.top)};
 }
 
 LRESULT CALLBACK IconTitleProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
@@ -252,8 +253,7 @@ void ShowIconTitle(Client& c, HWND child)
 {
     if (c.titles.count(child) == 0) {
         HWND client = c.client;
-        HWND title = CreateWindow(kIconTitleClass, "", WS_CHILD | WS_CLIPSIBLINGS, 0, 0, 1, 1, client, 0,
-                                  0, 0);
+        HWND title = CreateWindow(kIconTitleClass, "", WS_CHILD | WS_CLIPSIBLINGS, 0, 0, 1, 1, client, 0, 0, 0);
         Client* again = Find(client);
         if (title == 0 || again == nullptr) {
             return;

@@ -163,15 +163,16 @@ HWND Create(Client& c, FARPTR lParam)
         cy = static_cast<int16_t>(std::max<int>(area.bottom * 3 / 4, GetSystemMetrics(SM_CYMINTRACK)));
     }
     DWORD style = WS_CHILD | WS_CLIPSIBLINGS | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX |
-                  WS_MAXIMIZEBOX | (static_cast<DWORD>(m.style) & (WS_MINIMIZE | WS_MAXIMIZE | WS_HSCROLL |
-                                                                    WS_VSCROLL | WS_CLIPCHILDREN | WS_DISABLED));
+                  WS_MAXIMIZEBOX |
+                  (static_cast<DWORD>(m.style) &
+                   (WS_MINIMIZE | WS_MAXIMIZE | WS_HSCROLL | WS_VSCROLL | WS_CLIPCHILDREN | WS_DISABLED));
     bool maximize = c.maximized != 0 || (style & WS_MAXIMIZE);
     bool minimize = (style & WS_MINIMIZE) != 0;
     style &= ~(WS_MINIMIZE | WS_MAXIMIZE);
     WORD id = static_cast<WORD>(c.firstId + c.children.size());
     HWND client = c.client;
-    HWND child = CreateWindow(classArg, title.c_str(), style, x, y, cx, cy, client, static_cast<HMENU>(id), m.hOwner,
-                              lParam);
+    HWND child =
+        CreateWindow(classArg, title.c_str(), style, x, y, cx, cy, client, static_cast<HMENU>(id), m.hOwner, lParam);
     Client* again = Find(client);
     if (child == 0 || again == nullptr) {
         return 0;
@@ -582,8 +583,7 @@ void Next(Client& c, HWND from, bool previous)
         from = c.active;
     }
     std::vector<HWND> order = ChildrenInZOrder(c);
-    order.erase(std::remove_if(order.begin(), order.end(), [](HWND h) { return !IsShown(h); }),
-                order.end());
+    order.erase(std::remove_if(order.begin(), order.end(), [](HWND h) { return !IsShown(h); }), order.end());
     if (order.size() < 2 || !IsChildOf(c, from)) {
         return;
     }

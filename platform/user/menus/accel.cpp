@@ -24,14 +24,16 @@ AcceleratorStore& Store() { return User().accelerators.get(); }
 
 }  // namespace
 
-const std::vector<res::Accelerator>* AcceleratorEntries(HACCEL table) {
+const std::vector<res::Accelerator>* AcceleratorEntries(HACCEL table)
+{
     auto& tables = Store().tables;
     auto found = tables.find(table);
     return found == tables.end() ? nullptr : &found->second;
 }
 
 std::optional<WORD> MatchAccelerator(const std::vector<res::Accelerator>& entries, const MSG& msg,
-                                     KeyModifiers modifiers) {
+                                     KeyModifiers modifiers)
+{
     bool keyDown = msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN;
     bool character = msg.message == WM_CHAR || msg.message == WM_SYSCHAR;
     if (!keyDown && !character) return std::nullopt;
@@ -53,13 +55,15 @@ std::optional<WORD> MatchAccelerator(const std::vector<res::Accelerator>& entrie
     return std::nullopt;
 }
 
-void ForgetLoadedAccelerators(const res::ResourceSet& set) {
+void ForgetLoadedAccelerators(const res::ResourceSet& set)
+{
     for (const res::AcceleratorTable& table : set.accelerators) Store().loaded.erase(&table);
 }
 
 }  // namespace emu::user
 
-HACCEL LoadAccelerators(HINSTANCE instance, LPCSTR name) {
+HACCEL LoadAccelerators(HINSTANCE instance, LPCSTR name)
+{
     if (emu::ShouldFail("LoadAccelerators")) return 0;
     const emu::res::AcceleratorTable* table = emu::user::FindAcceleratorResource(instance, name);
     if (!table) return 0;

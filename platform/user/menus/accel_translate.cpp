@@ -2,7 +2,8 @@
 // (Kept apart from the tables: it is the one accelerator call that needs the window manager.)
 #include "platform/user/resources/resource.h"
 
-int16_t TranslateAccelerator(HWND hwnd, HACCEL table, LPMSG msg) {
+int16_t TranslateAccelerator(HWND hwnd, HACCEL table, LPMSG msg)
+{
     if (!msg) return 0;
     const auto* entries = emu::user::AcceleratorEntries(table);
     if (!entries || !IsWindow(hwnd)) return 0;

@@ -30,7 +30,8 @@ MenuStore& Store() { return User().menus.get(); }
 
 }  // namespace
 
-MenuObject* FindMenu(HMENU menu) {
+MenuObject* FindMenu(HMENU menu)
+{
     auto& menus = Store().menus;
     auto found = menus.find(menu);
     return found == menus.end() ? nullptr : &found->second;
@@ -38,7 +39,8 @@ MenuObject* FindMenu(HMENU menu) {
 
 bool IsMenu(HMENU menu) { return FindMenu(menu) != nullptr; }
 
-HMENU NewMenuObject(bool popup) {
+HMENU NewMenuObject(bool popup)
+{
     MenuStore& store = Store();
     if (store.menus.size() >= 0xFFFF - kFirstHandle) return 0;
     while (store.menus.count(store.next) || store.next < kFirstHandle) {
@@ -51,7 +53,8 @@ HMENU NewMenuObject(bool popup) {
     return handle;
 }
 
-void DestroyMenuObject(HMENU menu) {
+void DestroyMenuObject(HMENU menu)
+{
     // Gather the menu and every popup under it first; a popup held twice is destroyed once.
     std::vector<HMENU> pending{menu};
     std::set<HMENU> doomed;
@@ -67,7 +70,8 @@ void DestroyMenuObject(HMENU menu) {
     NoteMenuChange();
 }
 
-bool MenuReaches(HMENU from, HMENU target) {
+bool MenuReaches(HMENU from, HMENU target)
+{
     std::vector<HMENU> pending{from};
     std::set<HMENU> seen;
     while (!pending.empty()) {
@@ -87,7 +91,8 @@ DWORD MenuChangeCount() { return Store().changes; }
 
 namespace {
 
-std::optional<MenuItemRef> FindByCommand(MenuObject& menu, UINT item, std::set<HMENU>& seen) {
+std::optional<MenuItemRef> FindByCommand(MenuObject& menu, UINT item, std::set<HMENU>& seen)
+{
     if (!seen.insert(menu.handle).second) return std::nullopt;
     for (size_t i = 0; i < menu.entries.size(); ++i) {
         const MenuEntry& entry = menu.entries[i];
@@ -104,7 +109,8 @@ std::optional<MenuItemRef> FindByCommand(MenuObject& menu, UINT item, std::set<H
 
 }  // namespace
 
-std::optional<MenuItemRef> LocateMenuItem(HMENU menu, UINT item, UINT flags) {
+std::optional<MenuItemRef> LocateMenuItem(HMENU menu, UINT item, UINT flags)
+{
     MenuObject* object = FindMenu(menu);
     if (!object) return std::nullopt;
     if (flags & MF_BYPOSITION) {
@@ -115,7 +121,8 @@ std::optional<MenuItemRef> LocateMenuItem(HMENU menu, UINT item, UINT flags) {
     return FindByCommand(*object, item, seen);
 }
 
-char MenuItemMnemonic(const std::string& text) {
+char MenuItemMnemonic(const std::string& text)
+{
     for (size_t i = 0; i + 1 < text.size(); ++i) {
         if (text[i] != '&') continue;
         if (text[i + 1] == '&') {
@@ -127,7 +134,8 @@ char MenuItemMnemonic(const std::string& text) {
     return 0;
 }
 
-std::string MenuItemDisplayText(const std::string& text, int* underline) {
+std::string MenuItemDisplayText(const std::string& text, int* underline)
+{
     std::string shown;
     int mark = -1;
     for (size_t i = 0; i < text.size(); ++i) {

@@ -17,7 +17,8 @@ constexpr UINT kNotFound = 0xFFFF;
 
 // The entry that AppendMenu, InsertMenu and ModifyMenu describe; false when it cannot be made
 // (a popup that is no menu, or that would end up inside itself).
-bool MakeEntry(HMENU into, UINT flags, UINT idOrPopup, LPCSTR text, MenuEntry& entry) {
+bool MakeEntry(HMENU into, UINT flags, UINT idOrPopup, LPCSTR text, MenuEntry& entry)
+{
     entry.flags = flags & emu::user::kMenuItemFlags;
     if (entry.flags & MF_POPUP) {
         HMENU popup = static_cast<HMENU>(idOrPopup);
@@ -41,32 +42,37 @@ HMENU CreateMenu() { return emu::user::NewMenuObject(false); }
 
 HMENU CreatePopupMenu() { return emu::user::NewMenuObject(true); }
 
-BOOL DestroyMenu(HMENU menu) {
+BOOL DestroyMenu(HMENU menu)
+{
     if (!FindMenu(menu)) return FALSE;
     emu::user::DestroyMenuObject(menu);
     return TRUE;
 }
 
-HMENU GetSubMenu(HMENU menu, int16_t position) {
+HMENU GetSubMenu(HMENU menu, int16_t position)
+{
     MenuObject* object = FindMenu(menu);
     if (!object || position < 0 || static_cast<size_t>(position) >= object->entries.size()) return 0;
     const MenuEntry& entry = object->entries[static_cast<size_t>(position)];
     return entry.IsPopup() ? entry.popup : 0;
 }
 
-int16_t GetMenuItemCount(HMENU menu) {
+int16_t GetMenuItemCount(HMENU menu)
+{
     MenuObject* object = FindMenu(menu);
     return object ? static_cast<int16_t>(object->entries.size()) : -1;
 }
 
-UINT GetMenuItemID(HMENU menu, int16_t position) {
+UINT GetMenuItemID(HMENU menu, int16_t position)
+{
     MenuObject* object = FindMenu(menu);
     if (!object || position < 0 || static_cast<size_t>(position) >= object->entries.size()) return kNotFound;
     const MenuEntry& entry = object->entries[static_cast<size_t>(position)];
     return entry.IsPopup() ? kNotFound : entry.id;
 }
 
-UINT GetMenuState(HMENU menu, UINT item, UINT flags) {
+UINT GetMenuState(HMENU menu, UINT item, UINT flags)
+{
     auto found = LocateMenuItem(menu, item, flags);
     if (!found) return kNotFound;
     const MenuEntry& entry = found->entry();
@@ -79,7 +85,8 @@ UINT GetMenuState(HMENU menu, UINT item, UINT flags) {
     return static_cast<UINT>(entry.flags);
 }
 
-int16_t GetMenuString(HMENU menu, UINT item, LPSTR buffer, int16_t size, UINT flags) {
+int16_t GetMenuString(HMENU menu, UINT item, LPSTR buffer, int16_t size, UINT flags)
+{
     auto found = LocateMenuItem(menu, item, flags);
     if (!found || !buffer || size <= 0) return 0;
     const std::string& text = found->entry().text;
@@ -89,7 +96,8 @@ int16_t GetMenuString(HMENU menu, UINT item, LPSTR buffer, int16_t size, UINT fl
     return static_cast<int16_t>(count);
 }
 
-BOOL AppendMenu(HMENU menu, UINT flags, UINT idOrPopup, LPCSTR text) {
+BOOL AppendMenu(HMENU menu, UINT flags, UINT idOrPopup, LPCSTR text)
+{
     MenuObject* object = FindMenu(menu);
     MenuEntry entry;
     if (!object || !MakeEntry(menu, flags, idOrPopup, text, entry)) return FALSE;
@@ -98,7 +106,8 @@ BOOL AppendMenu(HMENU menu, UINT flags, UINT idOrPopup, LPCSTR text) {
     return TRUE;
 }
 
-BOOL InsertMenu(HMENU menu, UINT position, UINT flags, UINT idOrPopup, LPCSTR text) {
+BOOL InsertMenu(HMENU menu, UINT position, UINT flags, UINT idOrPopup, LPCSTR text)
+{
     MenuObject* object = FindMenu(menu);
     if (!object) return FALSE;
     MenuObject* target = object;
@@ -119,7 +128,8 @@ BOOL InsertMenu(HMENU menu, UINT position, UINT flags, UINT idOrPopup, LPCSTR te
     return TRUE;
 }
 
-BOOL ModifyMenu(HMENU menu, UINT position, UINT flags, UINT idOrPopup, LPCSTR text) {
+BOOL ModifyMenu(HMENU menu, UINT position, UINT flags, UINT idOrPopup, LPCSTR text)
+{
     auto found = LocateMenuItem(menu, position, flags);
     if (!found) return FALSE;
     MenuEntry entry;
@@ -136,7 +146,8 @@ BOOL ModifyMenu(HMENU menu, UINT position, UINT flags, UINT idOrPopup, LPCSTR te
     return TRUE;
 }
 
-BOOL RemoveMenu(HMENU menu, UINT position, UINT flags) {
+BOOL RemoveMenu(HMENU menu, UINT position, UINT flags)
+{
     auto found = LocateMenuItem(menu, position, flags);
     if (!found) return FALSE;
     found->menu->entries.erase(found->menu->entries.begin() + static_cast<std::ptrdiff_t>(found->index));
@@ -144,7 +155,8 @@ BOOL RemoveMenu(HMENU menu, UINT position, UINT flags) {
     return TRUE;
 }
 
-BOOL DeleteMenu(HMENU menu, UINT position, UINT flags) {
+BOOL DeleteMenu(HMENU menu, UINT position, UINT flags)
+{
     auto found = LocateMenuItem(menu, position, flags);
     if (!found) return FALSE;
     HMENU popup = found->entry().IsPopup() ? found->entry().popup : 0;
@@ -154,7 +166,8 @@ BOOL DeleteMenu(HMENU menu, UINT position, UINT flags) {
     return TRUE;
 }
 
-BOOL CheckMenuItem(HMENU menu, UINT item, UINT check) {
+BOOL CheckMenuItem(HMENU menu, UINT item, UINT check)
+{
     auto found = LocateMenuItem(menu, item, check);
     if (!found) return -1;
     MenuEntry& entry = found->entry();
@@ -164,7 +177,8 @@ BOOL CheckMenuItem(HMENU menu, UINT item, UINT check) {
     return static_cast<BOOL>(previous);
 }
 
-BOOL EnableMenuItem(HMENU menu, UINT item, UINT enable) {
+BOOL EnableMenuItem(HMENU menu, UINT item, UINT enable)
+{
     auto found = LocateMenuItem(menu, item, enable);
     if (!found) return -1;
     MenuEntry& entry = found->entry();
@@ -175,12 +189,15 @@ BOOL EnableMenuItem(HMENU menu, UINT item, UINT enable) {
     return static_cast<BOOL>(previous);
 }
 
-BOOL HiliteMenuItem(HWND, HMENU menu, UINT item, UINT hilite) {
+BOOL HiliteMenuItem(HWND, HMENU menu, UINT item, UINT hilite)
+{
     auto found = LocateMenuItem(menu, item, hilite);
     if (!found) return FALSE;
     MenuEntry& entry = found->entry();
-    if (hilite & MF_HILITE) entry.flags |= MF_HILITE;
-    else entry.flags &= ~static_cast<UINT>(MF_HILITE);
+    if (hilite & MF_HILITE)
+        entry.flags |= MF_HILITE;
+    else
+        entry.flags &= ~static_cast<UINT>(MF_HILITE);
     emu::user::NoteMenuChange();
     return TRUE;
 }

@@ -7,7 +7,8 @@ namespace emu::user {
 namespace {
 
 // Fills `menu` with the entries, making each popup; false when a handle could not be had.
-bool Fill(HMENU menu, const std::vector<res::MenuItem>& items) {
+bool Fill(HMENU menu, const std::vector<res::MenuItem>& items)
+{
     for (const res::MenuItem& item : items) {
         MenuEntry entry;
         entry.text = item.text;
@@ -30,7 +31,8 @@ bool Fill(HMENU menu, const std::vector<res::MenuItem>& items) {
 
 }  // namespace
 
-HMENU BuildMenu(const res::Menu& resource) {
+HMENU BuildMenu(const res::Menu& resource)
+{
     HMENU menu = NewMenuObject(false);
     if (!menu) return 0;
     if (!Fill(menu, resource.items)) {
@@ -42,7 +44,8 @@ HMENU BuildMenu(const res::Menu& resource) {
 
 }  // namespace emu::user
 
-HMENU LoadMenu(HINSTANCE instance, LPCSTR name) {
+HMENU LoadMenu(HINSTANCE instance, LPCSTR name)
+{
     if (emu::ShouldFail("LoadMenu")) return 0;
     const emu::res::Menu* resource = emu::user::FindMenuResource(instance, name);
     return resource ? emu::user::BuildMenu(*resource) : 0;

@@ -26,10 +26,7 @@ void SplitLabel(const std::string& text, std::string& label, std::string& shortc
     shortcut = tab == std::string::npos ? std::string() : text.substr(tab + 1);
 }
 
-int LabelWidth(const std::string& text)
-{
-    return gdi::TextWidth(MenuFont(), MenuItemDisplayText(text));
-}
+int LabelWidth(const std::string& text) { return gdi::TextWidth(MenuFont(), MenuItemDisplayText(text)); }
 
 bool IsBitmap(const MenuEntry& e) { return (e.flags & MF_BITMAP) != 0; }
 

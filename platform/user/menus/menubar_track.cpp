@@ -6,8 +6,8 @@
 #include "platform/user/menus/menu.h"
 #include "platform/user/menus/menubar.h"
 #include "platform/user/menus/menubar_paint.h"
-#include "platform/user/messages/session_observer.h"
 #include "platform/user/menus/sysmenu.h"
+#include "platform/user/messages/session_observer.h"
 #include "platform/user/user_state.h"
 #include "platform/user/windows/activation.h"
 #include "platform/user/windows/metrics.h"
@@ -352,10 +352,7 @@ bool OnSystemMenu(const Loop& l) { return l.barHot < 0 && !l.levels.empty() && l
 
 // A bar entry that the keyboard walks over: a menu name or a maximised child's system menu (the
 // restore button next to it is for the mouse only).
-bool KeyboardStop(const MenuEntry& e)
-{
-    return !e.IsSeparator() && (!(e.flags & MF_BITMAP) || e.IsPopup());
-}
+bool KeyboardStop(const MenuEntry& e) { return !e.IsSeparator() && (!(e.flags & MF_BITMAP) || e.IsPopup()); }
 
 // The bar's first menu name: where Alt and F10 start.
 int FirstMenuName(const Loop& l)
@@ -566,8 +563,8 @@ void Mouse(Loop& l, UINT message, POINT pt, DWORD time)
 {
     bool down = message == WM_LBUTTONDOWN || message == WM_NCLBUTTONDOWN || message == WM_LBUTTONDBLCLK ||
                 message == WM_NCLBUTTONDBLCLK || message == WM_RBUTTONDOWN || message == WM_NCRBUTTONDOWN;
-    bool up = message == WM_LBUTTONUP || message == WM_NCLBUTTONUP || message == WM_RBUTTONUP ||
-              message == WM_NCRBUTTONUP;
+    bool up =
+        message == WM_LBUTTONUP || message == WM_NCLBUTTONUP || message == WM_RBUTTONUP || message == WM_NCRBUTTONUP;
     bool move = message == WM_MOUSEMOVE || message == WM_NCMOUSEMOVE;
     if (down) {
         l.buttonDown = true;

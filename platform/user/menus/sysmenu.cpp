@@ -58,7 +58,9 @@ void UpdateSystemMenuState(HWND hwnd, HMENU menu)
 {
     bool iconic = IsIconic(hwnd) != FALSE;
     bool zoomed = IsZoomed(hwnd) != FALSE;
-    auto set = [&](UINT id, bool enabled) { EnableMenuItem(menu, id, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED)); };
+    auto set = [&](UINT id, bool enabled) {
+        EnableMenuItem(menu, id, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+    };
     set(SC_RESTORE, iconic || zoomed);
     set(SC_MOVE, !zoomed);
     set(SC_SIZE, !iconic && !zoomed);

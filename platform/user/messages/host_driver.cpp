@@ -60,8 +60,8 @@ display::InputEvent Mouse(display::InputKind kind, int x, int y, bool right)
     e.x = x;
     e.y = y;
     e.button = kind == display::InputKind::MouseMove ? display::MouseButton::None
-               : right                              ? display::MouseButton::Right
-                                                    : display::MouseButton::Left;
+               : right                               ? display::MouseButton::Right
+                                                     : display::MouseButton::Left;
     return e;
 }
 
@@ -74,7 +74,10 @@ void InjectHostClose()
     Inject(e, 0);
 }
 
-void InjectMouseMove(int x, int y, DWORD delayMs) { Inject(Mouse(display::InputKind::MouseMove, x, y, false), delayMs); }
+void InjectMouseMove(int x, int y, DWORD delayMs)
+{
+    Inject(Mouse(display::InputKind::MouseMove, x, y, false), delayMs);
+}
 
 void InjectMouseButton(int x, int y, bool down, bool right, DWORD delayMs)
 {

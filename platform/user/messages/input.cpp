@@ -70,8 +70,8 @@ void MouseEvent(const display::InputEvent& e)
         UpdateKeyState(right ? VK_RBUTTON : VK_LBUTTON, down);
     }
     UINT base = e.kind == display::InputKind::MouseMove ? WM_MOUSEMOVE
-                : right ? (down ? WM_RBUTTONDOWN : WM_RBUTTONUP)
-                        : (down ? WM_LBUTTONDOWN : WM_LBUTTONUP);
+                : right                                 ? (down ? WM_RBUTTONDOWN : WM_RBUTTONUP)
+                                                        : (down ? WM_LBUTTONDOWN : WM_LBUTTONUP);
 
     HWND target = 0;
     int hit = HTCLIENT;

@@ -4,10 +4,10 @@
 #include <algorithm>
 
 #include "platform/kernel/scheduler.h"
-#include "platform/user/messages/session_observer.h"
-#include "platform/user/messages/taskswitch.h"
 #include "platform/user/messages/input.h"
 #include "platform/user/messages/queue.h"
+#include "platform/user/messages/session_observer.h"
+#include "platform/user/messages/taskswitch.h"
 #include "platform/user/user_state.h"
 #include "platform/user/windows/paint.h"
 #include "platform/user/windows/state.h"
@@ -233,11 +233,11 @@ BYTE CharOfKey(WORD vk, bool shift, bool ctrl, bool caps)
         char plain, shifted;
     };
     static const Pair table[] = {
-        {VK_SPACE, ' ', ' '},    {VK_RETURN, '\r', '\r'}, {VK_BACK, 8, 8},        {VK_TAB, 9, 9},
-        {VK_ESCAPE, 27, 27},     {VK_MULTIPLY, '*', '*'}, {VK_ADD, '+', '+'},     {VK_SUBTRACT, '-', '-'},
-        {VK_DECIMAL, '.', '.'},  {VK_DIVIDE, '/', '/'},   {VK_OEM_MINUS, '-', '_'}, {VK_OEM_PLUS, '=', '+'},
-        {0xBA, ';', ':'},        {0xBC, ',', '<'},        {0xBE, '.', '>'},       {0xBF, '/', '?'},
-        {0xC0, '`', '~'},        {0xDB, '[', '{'},        {0xDC, '\\', '|'},      {0xDD, ']', '}'},
+        {VK_SPACE, ' ', ' '},   {VK_RETURN, '\r', '\r'}, {VK_BACK, 8, 8},          {VK_TAB, 9, 9},
+        {VK_ESCAPE, 27, 27},    {VK_MULTIPLY, '*', '*'}, {VK_ADD, '+', '+'},       {VK_SUBTRACT, '-', '-'},
+        {VK_DECIMAL, '.', '.'}, {VK_DIVIDE, '/', '/'},   {VK_OEM_MINUS, '-', '_'}, {VK_OEM_PLUS, '=', '+'},
+        {0xBA, ';', ':'},       {0xBC, ',', '<'},        {0xBE, '.', '>'},         {0xBF, '/', '?'},
+        {0xC0, '`', '~'},       {0xDB, '[', '{'},        {0xDC, '\\', '|'},        {0xDD, ']', '}'},
         {0xDE, '\'', '"'},
     };
     for (const Pair& p : table) {

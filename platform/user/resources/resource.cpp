@@ -20,14 +20,16 @@ namespace {
 
 ResourceAttachments& Attached() { return User().resources.get(); }
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
+bool EqualNoCase(std::string_view a, std::string_view b)
+{
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
            });
 }
 
 template <typename T>
-const T* FindByName(const std::vector<T>& list, LPCSTR name) {
+const T* FindByName(const std::vector<T>& list, LPCSTR name)
+{
     for (const T& item : list)
         if (ResourceNameMatches(item.name, name)) return &item;
     return nullptr;
@@ -35,14 +37,16 @@ const T* FindByName(const std::vector<T>& list, LPCSTR name) {
 
 }  // namespace
 
-const res::ResourceSet* ResourcesOf(HINSTANCE instance) {
+const res::ResourceSet* ResourcesOf(HINSTANCE instance)
+{
     if (instance == 0) return nullptr;
     auto& map = Attached().byInstance;
     auto found = map.find(instance);
     return found == map.end() ? nullptr : found->second;
 }
 
-bool ResourceNameMatches(const res::ResourceName& name, LPCSTR requested) {
+bool ResourceNameMatches(const res::ResourceName& name, LPCSTR requested)
+{
     if (IS_INTRESOURCE(requested)) {
         WORD id = static_cast<WORD>(reinterpret_cast<uintptr_t>(requested));
         return id != 0 && name.IsInteger() && name.id == id;
@@ -58,22 +62,26 @@ bool ResourceNameMatches(const res::ResourceName& name, LPCSTR requested) {
     return !name.IsInteger() && EqualNoCase(name.text, text);
 }
 
-const res::DialogTemplate* FindDialogTemplate(HINSTANCE instance, LPCSTR name) {
+const res::DialogTemplate* FindDialogTemplate(HINSTANCE instance, LPCSTR name)
+{
     const res::ResourceSet* set = ResourcesOf(instance);
     return set && name ? FindByName(set->dialogs, name) : nullptr;
 }
 
-const res::Menu* FindMenuResource(HINSTANCE instance, LPCSTR name) {
+const res::Menu* FindMenuResource(HINSTANCE instance, LPCSTR name)
+{
     const res::ResourceSet* set = ResourcesOf(instance);
     return set && name ? FindByName(set->menus, name) : nullptr;
 }
 
-const res::AcceleratorTable* FindAcceleratorResource(HINSTANCE instance, LPCSTR name) {
+const res::AcceleratorTable* FindAcceleratorResource(HINSTANCE instance, LPCSTR name)
+{
     const res::ResourceSet* set = ResourcesOf(instance);
     return set && name ? FindByName(set->accelerators, name) : nullptr;
 }
 
-const res::IconGroup* FindIconResource(HINSTANCE instance, LPCSTR name) {
+const res::IconGroup* FindIconResource(HINSTANCE instance, LPCSTR name)
+{
     const res::ResourceSet* set = instance == 0 ? &SystemResources() : ResourcesOf(instance);
     return set && name ? FindByName(set->icons, name) : nullptr;
 }
@@ -82,13 +90,15 @@ const res::IconGroup* FindIconResource(HINSTANCE instance, LPCSTR name) {
 
 namespace emu {
 
-void AttachResources(HINSTANCE instance, const res::ResourceSet& resources) {
+void AttachResources(HINSTANCE instance, const res::ResourceSet& resources)
+{
     if (instance == 0) return;
     DetachResources(instance);
     user::Attached().byInstance[instance] = &resources;
 }
 
-void DetachResources(HINSTANCE instance) {
+void DetachResources(HINSTANCE instance)
+{
     auto& map = user::Attached().byInstance;
     auto found = map.find(instance);
     if (found == map.end()) return;
@@ -101,7 +111,8 @@ void DetachResources(HINSTANCE instance) {
 
 }  // namespace emu
 
-int16_t LoadString(HINSTANCE instance, UINT id, LPSTR buffer, int16_t size) {
+int16_t LoadString(HINSTANCE instance, UINT id, LPSTR buffer, int16_t size)
+{
     if (!buffer || size <= 0) return 0;
     buffer[0] = '\0';
     const emu::res::ResourceSet* set = emu::user::ResourcesOf(instance);

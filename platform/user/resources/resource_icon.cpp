@@ -19,17 +19,20 @@ IconCache& Cache() { return User().icons.get(); }
 
 }  // namespace
 
-void ForgetLoadedIcons(const res::ResourceSet& set) {
+void ForgetLoadedIcons(const res::ResourceSet& set)
+{
     for (const res::IconGroup& group : set.icons) Cache().icons.erase(&group);
 }
 
-bool IsSystemCursor(HCURSOR cursor) {
+bool IsSystemCursor(HCURSOR cursor)
+{
     return (cursor >= 32512 && cursor <= 32516) || (cursor >= 32640 && cursor <= 32645);
 }
 
 }  // namespace emu::user
 
-HICON LoadIcon(HINSTANCE instance, LPCSTR name) {
+HICON LoadIcon(HINSTANCE instance, LPCSTR name)
+{
     if (!name) return 0;
     const emu::res::IconGroup* group = emu::user::FindIconResource(instance, name);
     if (!group) return 0;
@@ -41,7 +44,8 @@ HICON LoadIcon(HINSTANCE instance, LPCSTR name) {
     return icon;
 }
 
-HCURSOR LoadCursor(HINSTANCE instance, LPCSTR name) {
+HCURSOR LoadCursor(HINSTANCE instance, LPCSTR name)
+{
     // Programs here bring no cursors of their own; the system's are named by number.
     if (instance != 0 || !name || !IS_INTRESOURCE(name)) return 0;
     WORD id = static_cast<WORD>(reinterpret_cast<uintptr_t>(name));

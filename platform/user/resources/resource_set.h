@@ -58,9 +58,9 @@ struct AcceleratorTable {
 struct DialogControl {
     std::string className;  // "BUTTON", "EDIT", "STATIC", ... as written (upper-case for keywords)
     std::string text;
-    WORD textId = 0;        // non-zero when the text names a resource by number (ICON controls)
+    WORD textId = 0;  // non-zero when the text names a resource by number (ICON controls)
     int16_t id = 0;
-    DWORD style = 0;        // WS_CHILD | WS_VISIBLE and the rest
+    DWORD style = 0;  // WS_CHILD | WS_VISIBLE and the rest
     int16_t x = 0;
     int16_t y = 0;
     int16_t cx = 0;

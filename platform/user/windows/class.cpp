@@ -1,8 +1,8 @@
 // Window classes: RegisterClass and its kin. Class names are found without regard to case; a
 // program's classes belong to its instance, system classes to every instance.
+#include <strings.h>
 #include <algorithm>
 #include <cstring>
-#include <strings.h>
 
 #include "platform/user/windows/state.h"
 #include "platform/user/windows/window.h"

@@ -68,8 +68,7 @@ void DefaultPlacement(State& s, DWORD style, bool topLevel, int& x, int& y, int&
 
 #pragma pack(push, 1)
 struct MinMaxInfo {
-    int16_t reservedX, reservedY, maxSizeX, maxSizeY, maxPosX, maxPosY, minTrackX, minTrackY, maxTrackX,
-        maxTrackY;
+    int16_t reservedX, reservedY, maxSizeX, maxSizeY, maxPosX, maxPosY, minTrackX, minTrackY, maxTrackX, maxTrackY;
 };
 #pragma pack(pop)
 
@@ -202,15 +201,14 @@ void DestroyTaskWindows(HINSTANCE task)
 
 using namespace emu::user;
 
-HWND CreateWindow(LPCSTR className, LPCSTR title, DWORD style, int16_t x, int16_t y, int16_t width,
-                  int16_t height, HWND parent, HMENU menu, HINSTANCE instance, FARPTR param)
+HWND CreateWindow(LPCSTR className, LPCSTR title, DWORD style, int16_t x, int16_t y, int16_t width, int16_t height,
+                  HWND parent, HMENU menu, HINSTANCE instance, FARPTR param)
 {
     return CreateWindowEx(0, className, title, style, x, y, width, height, parent, menu, instance, param);
 }
 
 HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, int16_t x16, int16_t y16,
-                    int16_t width16, int16_t height16, HWND parent, HMENU menu, HINSTANCE instance,
-                    FARPTR param)
+                    int16_t width16, int16_t height16, HWND parent, HMENU menu, HINSTANCE instance, FARPTR param)
 {
     if (emu::ShouldFail("CreateWindow")) {
         return 0;
@@ -303,8 +301,8 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, 
         cs.cy = static_cast<int16_t>(self->window.height());
         cs.style = static_cast<LONG>(style);
         cs.lpszName = title != nullptr ? titleText.far() : 0;
-        cs.lpszClass = IS_INTRESOURCE(className) ? static_cast<FARPTR>(reinterpret_cast<uintptr_t>(className))
-                                                 : classText.far();
+        cs.lpszClass =
+            IS_INTRESOURCE(className) ? static_cast<FARPTR>(reinterpret_cast<uintptr_t>(className)) : classText.far();
         cs.dwExStyle = exStyle;
         FarWrite(csBlock.far(), &cs, sizeof cs);
     };

@@ -153,13 +153,21 @@ void SetCursorFor(int hit, HWND hwnd)
     LPCSTR name = IDC_ARROW;
     switch (hit) {
     case HTLEFT:
-    case HTRIGHT: name = IDC_SIZEWE; break;
+    case HTRIGHT:
+        name = IDC_SIZEWE;
+        break;
     case HTTOP:
-    case HTBOTTOM: name = IDC_SIZENS; break;
+    case HTBOTTOM:
+        name = IDC_SIZENS;
+        break;
     case HTTOPLEFT:
-    case HTBOTTOMRIGHT: name = IDC_SIZENWSE; break;
+    case HTBOTTOMRIGHT:
+        name = IDC_SIZENWSE;
+        break;
     case HTTOPRIGHT:
-    case HTBOTTOMLEFT: name = IDC_SIZENESW; break;
+    case HTBOTTOMLEFT:
+        name = IDC_SIZENESW;
+        break;
     case HTCLIENT: {
         Window* w = Find(hwnd);
         if (w != nullptr && w->cls != nullptr) {
@@ -170,7 +178,8 @@ void SetCursorFor(int hit, HWND hwnd)
         }
         break;
     }
-    default: break;
+    default:
+        break;
     }
     SetCursor(LoadCursor(0, name));
 }

@@ -244,7 +244,8 @@ void SystemMenuBox(HDC dc, const Rect& box)
     Line(dc, box.right - 1, box.top, box.right, box.bottom, C(COLOR_WINDOWFRAME));
     // The bar: a white bar with a black outline and a grey shadow, like a space bar.
     int w = box.width() - 1;
-    Rect bar{box.left + w / 2 - 6, box.top + box.height() / 2 - 2, box.left + w / 2 + 7, box.top + box.height() / 2 + 1};
+    Rect bar{box.left + w / 2 - 6, box.top + box.height() / 2 - 2, box.left + w / 2 + 7,
+             box.top + box.height() / 2 + 1};
     gdi::FillRectColor(dc, bar.offset(1, 1), C(COLOR_BTNSHADOW));
     gdi::FillRectColor(dc, bar, C(COLOR_BTNHIGHLIGHT));
     gdi::FrameRectColor(dc, bar, C(COLOR_WINDOWFRAME), 1);

@@ -36,7 +36,7 @@ struct FrameLayout {
     bool dialog = false;  // dialog frame
     Rect caption;         // empty when none
     Rect sysMenuBox, minBox, maxBox;
-    Rect menuBar;  // empty when none
+    Rect menuBar;           // empty when none
     Rect vScroll, hScroll;  // the window's scroll bars, empty when none
     Rect sizeBox;           // the corner between both bars
     Rect client;

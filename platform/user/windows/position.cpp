@@ -87,7 +87,7 @@ void PlaceWindow(HWND hwnd, const Rect& rect, bool redraw, int sizeType)
         }
     }
     if (sized || sizeType >= 0) {
-        WPARAM type = sizeType >= 0 ? static_cast<WPARAM>(sizeType)
+        WPARAM type = sizeType >= 0              ? static_cast<WPARAM>(sizeType)
                       : (w->style & WS_MINIMIZE) ? SIZEICONIC
                       : (w->style & WS_MAXIMIZE) ? SIZEFULLSCREEN
                                                  : SIZENORMAL;
@@ -244,8 +244,7 @@ void ShowRestored(HWND hwnd, bool activate)
         QueryMinMax(hwnd, maxSize, maxPos, minTrack, maxTrack);
         if (w) {
             w->style |= WS_MAXIMIZE;
-            PlaceWindow(hwnd, {maxPos.x, maxPos.y, maxPos.x + maxSize.x, maxPos.y + maxSize.y}, true,
-                        SIZEFULLSCREEN);
+            PlaceWindow(hwnd, {maxPos.x, maxPos.y, maxPos.x + maxSize.x, maxPos.y + maxSize.y}, true, SIZEFULLSCREEN);
         }
     } else if (w->style & (WS_MINIMIZE | WS_MAXIMIZE)) {
         w->style &= ~(WS_MINIMIZE | WS_MAXIMIZE);

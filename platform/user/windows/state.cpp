@@ -5,10 +5,10 @@
 
 #include "platform/display/framebuffer.h"
 #include "platform/memory/descriptors.h"
+#include "platform/user/user_state.h"
 #include "platform/user/windows/metrics.h"
 #include "platform/user/windows/paint.h"
 #include "platform/user/windows/scratch.h"
-#include "platform/user/user_state.h"
 #include "platform/user/windows/state.h"
 #include "platform/user/windows/window.h"
 
@@ -229,7 +229,8 @@ ScratchBlock::~ScratchBlock()
     }
 }
 
-ScratchString::ScratchString(const std::string& text) : block_(static_cast<WORD>(std::min<size_t>(text.size() + 1, 0x7FFF)))
+ScratchString::ScratchString(const std::string& text)
+    : block_(static_cast<WORD>(std::min<size_t>(text.size() + 1, 0x7FFF)))
 {
     if (block_) {
         size_t n = std::min<size_t>(text.size(), 0x7FFE);

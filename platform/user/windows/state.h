@@ -62,5 +62,4 @@ State& S();
 // True when the window system has started on the machine booted now (S() would not start it).
 bool WindowSystemStarted();
 
-
 }  // namespace emu::user

@@ -287,7 +287,8 @@ int16_t GetWindowText(HWND hwnd, LPSTR buffer, int16_t size)
     if (!block) {
         return 0;
     }
-    auto copied = static_cast<int16_t>(SendMessage(hwnd, WM_GETTEXT, static_cast<WPARAM>(size), static_cast<LPARAM>(block.far())));
+    auto copied = static_cast<int16_t>(
+        SendMessage(hwnd, WM_GETTEXT, static_cast<WPARAM>(size), static_cast<LPARAM>(block.far())));
     copied = std::clamp<int16_t>(copied, 0, static_cast<int16_t>(size - 1));
     FarRead(buffer, block.far(), static_cast<DWORD>(copied));
     buffer[copied] = 0;

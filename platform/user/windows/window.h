@@ -88,10 +88,10 @@ struct Window {
     Region ncArea;
     bool ncWhole = false;
     const Region* ncLimit = nullptr;  // while the frame is redrawn in part: the part
-    bool ncActive = false;  // caption drawn as active
+    bool ncActive = false;            // caption drawn as active
     bool destroying = false;
-    bool created = false;  // WM_NCCREATE answered
-    std::vector<HDC> dcs;  // device contexts handed out and not yet released
+    bool created = false;    // WM_NCCREATE answered
+    std::vector<HDC> dcs;    // device contexts handed out and not yet released
     ScrollBarState hScroll;  // WS_HSCROLL
     ScrollBarState vScroll;  // WS_VSCROLL
 };

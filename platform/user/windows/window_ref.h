@@ -29,10 +29,7 @@ class WindowRef {
 public:
     WindowRef() = default;
     // The window the record is for; a null record makes a reference that is gone from the start.
-    explicit WindowRef(const Window* w)
-        : hwnd_(w != nullptr ? w->hwnd : 0), serial_(w != nullptr ? w->serial : 0)
-    {
-    }
+    explicit WindowRef(const Window* w) : hwnd_(w != nullptr ? w->hwnd : 0), serial_(w != nullptr ? w->serial : 0) {}
     // The window that has this handle now; when none has, the reference keeps the handle and is
     // gone from the start (serials start at 1, so no window made later passes for it).
     explicit WindowRef(HWND hwnd) : WindowRef(Find(hwnd)) { hwnd_ = hwnd; }
