@@ -40,8 +40,9 @@ struct Scheduler {
     explicit Scheduler(Machine& machine) : machine(machine) {}
 
     Machine& machine;  // told which thread holds the processor
-    std::mutex mutex;  // guards `holder` and the waits on the seats' condition variables
-    SeatId holder = 0;
+    std::mutex mutex;  // guards the changes of `holder` and the waits on the seats' condition variables
+    // Written under the mutex; read without it only by a thread that spins for a reply.
+    std::atomic<SeatId> holder{0};
     // Everything below is touched only by the thread that holds the processor.
     std::vector<std::unique_ptr<Seat>> seats;  // the input seat first
     SeatId nextId = 1;
@@ -122,6 +123,36 @@ Seat* NextReady(const Seat& me)
     return nullptr;
 }
 
+void CpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
+// How long a sender looks for its answer before it sleeps. A message another task answers at
+// once comes back about as soon as that thread has woken (measured: 5 us catches almost no
+// answer, 20 us most); looking that long saves the second wake-up of the round trip, and no
+// thread spins while it waits for anything else.
+constexpr auto kReplySpin = std::chrono::microseconds(20);
+
+// Spins briefly, without the mutex, until this seat holds the processor again; true when it does.
+bool SpinForTurn(const Scheduler& s, const Seat& me)
+{
+    const auto until = std::chrono::steady_clock::now() + kReplySpin;
+    do {
+        for (int i = 0; i < 64; ++i) {
+            if (s.holder.load(std::memory_order_acquire) == me.id) {
+                return true;
+            }
+            CpuRelax();
+        }
+    } while (std::chrono::steady_clock::now() < until);
+    return false;
+}
+
 void WaitForTurn(Scheduler& s, Seat& me, std::unique_lock<std::mutex>& lock)
 {
     DWORD limit = s.stallLimitMs.load();
@@ -142,13 +173,19 @@ void WaitForTurn(Scheduler& s, Seat& me, std::unique_lock<std::mutex>& lock)
     }
 }
 
-// Gives the processor to `to` and sleeps until this seat holds it again.
-void PassAndWait(Seat& me, Seat& to)
+// Gives the processor to `to` and sleeps until this seat holds it again. A thread that expects
+// the processor back at once (a sender whose message `to` answers) looks for it briefly first.
+void PassAndWait(Seat& me, Seat& to, bool replyExpected = false)
 {
     Scheduler& s = scheduler();
     std::unique_lock<std::mutex> lock(s.mutex);
     HandTo(s, to);
     to.turn.notify_one();
+    if (replyExpected) {
+        lock.unlock();
+        SpinForTurn(s, me);
+        lock.lock();
+    }
     WaitForTurn(s, me, lock);
 }
 
@@ -299,7 +336,7 @@ void ForgetTaskInSeats(HTASK task)
     }
 }
 
-void WaitUntil(const std::function<bool()>& satisfied)
+void WaitUntil(const std::function<bool()>& satisfied, WaitFor what)
 {
     Scheduler& s = scheduler();
     Seat* me = Me();
@@ -324,7 +361,7 @@ void WaitUntil(const std::function<bool()>& satisfied)
         }
         if (Seat* next = NextReady(*me)) {
             idleRounds = 0;
-            PassAndWait(*me, *next);
+            PassAndWait(*me, *next, what == WaitFor::reply);
             continue;
         }
         Seat* input = InputSeatRecord();

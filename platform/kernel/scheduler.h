@@ -49,13 +49,17 @@ void NoteSeatTask(HTASK task);
 // A task ended: no seat runs it any more.
 void ForgetTaskInSeats(HTASK task);
 
+// What a thread waits for: a reply (another task answers what it sent, most often at once, so
+// the thread looks for the processor briefly before it sleeps) or anything else.
+enum class WaitFor { something, reply };
+
 // Lets the other seats run until `satisfied` holds for this thread. While the thread waits,
 // others may evaluate `satisfied` to see whether to give it the processor, so it must read only
 // the system's state (never anything of the thread, such as the current task); it must not wait.
 // Each time the thread gets the processor it first answers what was sent to its task.
 // When no seat can go on, the input thread waits for input; a stopping machine ends the wait by
 // unwinding the thread (TaskThreadStopped).
-void WaitUntil(const std::function<bool()>& satisfied);
+void WaitUntil(const std::function<bool()>& satisfied, WaitFor what = WaitFor::something);
 // Gives the processor to another seat that can run and waits until this thread may go on (it
 // can go on at once, so it comes back as soon as the others wait). False when no other seat
 // could run.

@@ -250,7 +250,7 @@ LRESULT SendToOtherTask(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     const HTASK receiver = w->task;
     sends().incoming[receiver].push_back(send);
     const std::function<bool()> answered = [send] { return send->done; };
-    kernel::WaitUntil(answered);
+    kernel::WaitUntil(answered, kernel::WaitFor::reply);
     if (!send->done) {
         // The wait ended without an answer (nobody could go on): take the message back.
         auto it = sends().incoming.find(receiver);
