@@ -152,6 +152,7 @@ void Recorder::StartGesture(Gesture::Kind kind, const display::InputEvent& event
     current_->kind = kind;
     current_->events.push_back(event);
     current_->before = Now();
+    current_->failurePending = FailuresPending();
 }
 
 void Recorder::DecideCurrent()
@@ -361,7 +362,7 @@ void Recorder::MenuLoopStarted()
     }
     loop_ = MenuLoop{};
     loop_->before = current_ ? current_->before : Now();
-    loop_->failurePending = FailuresPending();
+    loop_->failurePending = FailuresPending() || (current_ && current_->failurePending);
     const user::menubar::TrackingState& tracking = user::menubar::Tracking();
     loop_->openedPopup = tracking.popups.empty() ? 0 : tracking.popups.back().menu;
     loop_->activeAtStart = GetActiveWindow();
@@ -544,13 +545,14 @@ void Recorder::WriteMenuLoop(const user::MenuChoice& choice, bool stillOpen)
         }
     }
     // Looked and left with the keyboard: nothing changed. (Presses stay: the next press may make
-    // a double click with one of them.)
+    // a double click with one of them.) Not while a failure waited for its call: the loop's own
+    // calls (its popups' windows) count, and may have taken it.
     bool pressed = false;
     for (const Gesture& g : l.gestures) {
         pressed = pressed || g.firstPress.has_value();
     }
-    if (!stillOpen && path.empty() && l.fails.empty() && !pressed && l.before.active == GetActiveWindow() &&
-        l.before.focus == GetFocus()) {
+    if (!stillOpen && path.empty() && l.fails.empty() && !l.failurePending && !pressed &&
+        l.before.active == GetActiveWindow() && l.before.focus == GetFocus()) {
         return;
     }
     WriteGestures(l);

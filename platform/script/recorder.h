@@ -69,6 +69,7 @@ private:
         bool shiftHeld = false, ctrlHeld = false;  // mouse: keys held down at its press
         std::optional<Press> firstPress;
         bool pairedInSession = false;  // its press came soon after a press near it
+        bool failurePending = false;   // a failure waited for its call when it began
         std::string typed;             // characters an edit took
         HWND button = 0;               // the button whose command it gave
         HWND buttonDialog = 0;
@@ -117,7 +118,9 @@ private:
         Snapshot before;
         HMENU openedPopup = 0;
         HWND activeAtStart = 0;
-        bool failurePending = false;                        // a failure waited for its call when the loop began
+        // A failure waited for its call when the loop's opening gesture began (the loop may have
+        // taken it already as it opened).
+        bool failurePending = false;
         std::vector<std::pair<size_t, std::string>> fails;  // after how many gestures, the line
     };
     std::optional<MenuLoop> loop_;

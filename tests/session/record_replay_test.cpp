@@ -187,6 +187,10 @@ TEST(RecordReplay, FailuresWithPressesOnTheBarAndTheSystemMenuBoxReplayToTheSame
     RecordAndReplay(true, 1, 83u);
 }
 
+// A sequence that once diverged: a system menu opened by its key while a failure waited, whose
+// popup took the failure, so that the menu never showed (234).
+TEST(RecordReplay, FailuresTakenByAMenuThatNeverShowedReplayToTheSameState) { RecordAndReplay(true, 1, 234u); }
+
 // Two instances side by side (the second one started last, on top): the input reaches both.
 TEST(RecordReplay, RandomSessionsOfTwoInstancesReplayToTheSameState) { RecordAndReplay(false, 2, 0x2A5C5u); }
 

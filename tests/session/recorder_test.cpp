@@ -65,8 +65,12 @@ TEST(Recorder, WritesWhatInputCameToInTheTermsAPersonReads)
         {"key alt+space\nkey n\n", "key alt+space\nmenu Minimize\n"},
         {"menu Heap > New Heap\nkey enter\nkey alt+-\nkey x\n",
          "menu Heap > New Heap\nbutton OK\nkey alt+-\nmenu Maximize\n"},
-        // A menu looked at and left with the keyboard leaves nothing.
+        // A menu looked at and left with the keyboard leaves nothing; but while a failure waits
+        // for its call it stays, as the menu's popup may take the failure (here it does, and the
+        // menu never shows).
         {"key alt\nkey right\nkey esc\n", ""},
+        {"fail CreateWindow 1\nkey alt+space\nkey esc\nkey f5\n",
+         "fail CreateWindow 1\nkey alt+space\nkey esc\nkey f5\n"},
         // Buttons by Enter, Esc, Space and a click; text typed by keys or as text, blanks
         // inside kept and blanks at the ends as keys.
         {"menu Heap > New Heap\nkey 1\nkey 2\nkey enter\n", "menu Heap > New Heap\ntype 12\nbutton OK\n"},
