@@ -519,7 +519,8 @@ TEST_F(MenuBarTest, SystemMenuGreysWhatTheStateForbidsAndPostsSystemCommands)
 }
 
 // A press on the empty part of the bar opens the system menu too, but only a press on the box
-// itself makes a double click, which closes the window, with a second press there soon after.
+// itself makes a double click, which closes the window, with a second press of the same (left)
+// button there soon after.
 TEST_F(MenuBarTest, OnlyTwoPressesOnTheSystemMenuBoxCloseTheWindow)
 {
     const size_t entries = static_cast<size_t>(GetMenuItemCount(GetMenu(frame)));
@@ -532,16 +533,19 @@ TEST_F(MenuBarTest, OnlyTwoPressesOnTheSystemMenuBoxCloseTheWindow)
     struct Case {
         const char* what;
         POINT first;
+        bool secondRight;
         bool closes;
     };
     const Case cases[] = {
-        {"the empty bar, then the box", emptyBar, false}, {"the box twice", box, true},  // last: the frame goes
+        {"the empty bar, then the box", emptyBar, false, false},
+        {"the box, then the box with the right button", box, true, false},
+        {"the box twice", box, false, true},  // last: the frame goes
     };
     for (const Case& c : cases) {
         bool opened = false;
         steps.push_back([&] {
             opened = Tracking().popups.size() == 1 && Tracking().popups[0].menu == GetSystemMenu(frame, FALSE);
-            emu::InjectClick(box.x, box.y, false, 30);
+            emu::InjectClick(box.x, box.y, c.secondRight, 30);
             steps.push_back([] { emu::InjectKeyStroke(VK_ESCAPE); });
         });
         emu::InjectClick(c.first.x, c.first.y, false, 600);

@@ -622,7 +622,10 @@ void Mouse(Loop& l, UINT message, POINT pt, DWORD time)
     }
     std::optional<gdi::Rect> box = SysBoxOnScreen(l);
     if (box && box->contains(pt.x, pt.y) && l.sys != 0) {
-        if (down && l.sysPressed && time - l.sysPressTime <= kDoubleClickTime) {
+        // Two presses of the left button make a double click, as they do everywhere else: a
+        // right press soon after the opening press does not close the window.
+        const bool left = message != WM_RBUTTONDOWN && message != WM_NCRBUTTONDOWN;
+        if (down && left && l.sysPressed && time - l.sysPressTime <= kDoubleClickTime) {
             // A double click on the box closes the window; on an icon it opens it.
             l.chosen = true;
             l.id = IsIconic(l.owner) ? SC_RESTORE : SC_CLOSE;
