@@ -13,25 +13,23 @@
 #define FL_FIRSTDIR 6144  // first size of the directory: 2048 entries
 #define FL_DIRSTEP 6144   // each growth of the directory adds this many bytes
 #define FL_ENTRYSIZE 3    // sizeof(ARENA): entries lie back to back
+#define FL_SINGLEREADS 4  // entries a search reads one by one before it reads them in blocks
+#define FL_BLOCKREAD 256  // entries in one block read
 
 static const WORD wFarLocalVars = DefineInstanceData("FARLOCAL", sizeof(FARLOCALVARS));
 
 FARPTR FARLOCALVARIABLES(void) { return MAKELP(GetCurrentDS(), wFarLocalVars); }
 
-// Number of whole entries in the directory as FLOFFSET and FLEND describe it, and in *lpFirst
-// the far pointer to the first; none (and a null pointer) while the directory has no locked
-// address. Each variable is read once: every far heap call starts with this.
-static DWORD FarDirectoryEntries(FarPtr<FARLOCALVARS> lpVars, FarPtr<ARENA>* lpFirst)
+// Number of whole entries in the directory the variables describe, and in *lpFirst the far
+// pointer to the first; none (and a null pointer) while the directory has no locked address.
+static DWORD FarDirectoryEntries(const FARLOCALVARS& vars, FarPtr<ARENA>* lpFirst)
 {
     *lpFirst = FarPtr<ARENA>();
-    WORD wSel = lpVars->FLSEL;
-    if (wSel == 0) {
+    if (vars.FLSEL == 0) {
         return 0;
     }
-    WORD wEnd = lpVars->FLEND;
-    WORD wOffset = lpVars->FLOFFSET;
-    *lpFirst = FarPtr<ARENA>(MAKELP(wSel, wOffset));
-    return ((DWORD)wEnd - wOffset + 1) / FL_ENTRYSIZE;
+    *lpFirst = FarPtr<ARENA>(MAKELP(vars.FLSEL, vars.FLOFFSET));
+    return ((DWORD)vars.FLEND - vars.FLOFFSET + 1) / FL_ENTRYSIZE;
 }
 
 // Far pointer to the first entry. The directory does not move while it is locked, so a walk
@@ -44,6 +42,45 @@ static FarPtr<ARENA> FarDirectory(FarPtr<FARLOCALVARS> lpVars)
 static FarPtr<ARENA> FarDirectoryEntry(FarPtr<ARENA> lpFirst, DWORD dwIndex)
 {
     return FarPtr<ARENA>(MAKELP(lpFirst.selector(), lpFirst.offset() + dwIndex * FL_ENTRYSIZE));
+}
+
+// Index of the first entry from dwFrom on that bMatch accepts, dwEntries when there is none.
+// The first entries are read one by one, which ends most searches; a longer search reads the
+// entries in blocks, as far as the directory's segment holds them whole, and past that one by
+// one again, so that an entry outside the segment faults as reading it alone does.
+template <class Match>
+static DWORD FarFindEntry(FarPtr<ARENA> lpFirst, DWORD dwFrom, DWORD dwEntries, Match bMatch)
+{
+    DWORD i = dwFrom;
+    for (DWORD dwEnd = dwFrom + FL_SINGLEREADS; i < dwEntries && i < dwEnd; i++) {
+        if (bMatch(*FarDirectoryEntry(lpFirst, i))) {
+            return i;
+        }
+    }
+    if (i >= dwEntries) {
+        return i;
+    }
+
+    DWORD dwSegment = GlobalSize(lpFirst.selector());
+    DWORD dwWhole = dwSegment > lpFirst.offset() ? (dwSegment - lpFirst.offset()) / FL_ENTRYSIZE : 0;
+    DWORD dwBlockEnd = dwWhole < dwEntries ? dwWhole : dwEntries;
+    ARENA aBlock[FL_BLOCKREAD];
+    while (i < dwBlockEnd) {
+        DWORD dwCount = dwBlockEnd - i < FL_BLOCKREAD ? dwBlockEnd - i : FL_BLOCKREAD;
+        FarRead(aBlock, FarDirectoryEntry(lpFirst, i).far(), dwCount * FL_ENTRYSIZE);
+        for (DWORD k = 0; k < dwCount; k++) {
+            if (bMatch(aBlock[k])) {
+                return i + k;
+            }
+        }
+        i += dwCount;
+    }
+    for (; i < dwEntries; i++) {
+        if (bMatch(*FarDirectoryEntry(lpFirst, i))) {
+            return i;
+        }
+    }
+    return i;
 }
 
 // Locks the directory and records its address; after a growth FLSIZE is its size. When the
@@ -102,13 +139,22 @@ WORD FARLOCALINIT(void)
 
 FARPTR FARLOCALALLOC(WORD wFlags, WORD wSize)
 {
-    FARLOCALINIT();
+    // The variables are read as one record, as each access to one of them reads it; again only
+    // after a call that may have changed them.
     FarPtr<FARLOCALVARS> lpVars(FARLOCALVARIABLES());
-    if (lpVars->FLHEAP == 0) {
-        return 0;
+    FARLOCALVARS vars = *lpVars;
+    if (vars.FLHEAP == 0) {
+        FARLOCALINIT();
+        vars = *lpVars;
+        if (vars.FLHEAP == 0) {
+            return 0;
+        }
     }
-    if (lpVars->FLSEL == 0 && !FarLockDirectory(lpVars)) {
-        return 0;
+    if (vars.FLSEL == 0) {
+        if (!FarLockDirectory(lpVars)) {
+            return 0;
+        }
+        vars = *lpVars;
     }
 
     BYTE bHigh = HIBYTE(wSize);
@@ -117,12 +163,11 @@ FARPTR FARLOCALALLOC(WORD wFlags, WORD wSize)
         // until the first refusal; from then on heaps marked 1 are tried as well.
         BYTE bLimit = bHigh;
         FarPtr<ARENA> lpFirst;
-        DWORD dwEntries = FarDirectoryEntries(lpVars, &lpFirst);
-        for (DWORD i = 0; i < dwEntries; i++) {
+        DWORD dwEntries = FarDirectoryEntries(vars, &lpFirst);
+        auto bOpen = [&bLimit](const ARENA& entry) { return entry.FULL <= bLimit; };
+        for (DWORD i = FarFindEntry(lpFirst, 0, dwEntries, bOpen); i < dwEntries;
+             i = FarFindEntry(lpFirst, i + 1, dwEntries, bOpen)) {
             FarPtr<ARENA> lpArena = FarDirectoryEntry(lpFirst, i);
-            if (lpArena->FULL > bLimit) {
-                continue;
-            }
             WORD hData = lpArena->HANDLE;
             if (hData == 0) {
                 hData = MULTLOCALINIT(FL_HEAPSIZE);
@@ -154,6 +199,7 @@ FARPTR FARLOCALALLOC(WORD wFlags, WORD wSize)
         if (!FarLockDirectory(lpVars)) {
             return 0;
         }
+        vars = *lpVars;
     }
 }
 
@@ -170,55 +216,53 @@ WORD FARLOCALFREE(FARPTR lpMem)
         return hData;
     }
 
-    FarPtr<FARLOCALVARS> lpVars(FARLOCALVARIABLES());
-    if (lpVars->FLHEAP == 0) {
+    FARLOCALVARS vars = *FarPtr<FARLOCALVARS>(FARLOCALVARIABLES());
+    if (vars.FLHEAP == 0) {
         return hData;
     }
 
     // Data heaps fill the entries from the first without a gap, so the first empty entry ends
     // the search.
     FarPtr<ARENA> lpFirst;
-    DWORD dwEntries = FarDirectoryEntries(lpVars, &lpFirst);
-    for (DWORD i = 0; i < dwEntries; i++) {
-        FarPtr<ARENA> lpArena = FarDirectoryEntry(lpFirst, i);
-        WORD hEntry = lpArena->HANDLE;
-        if (hEntry == 0) {
-            break;
-        }
-        if (hEntry != hData) {
-            continue;
-        }
-
-        WORD wCallerDS = GetCurrentDS();
-        SetCurrentDS(hData);
-        WORD wSize = LocalSize(hBlock);
-        HLOCAL hResult = LocalFree(hBlock);
-        SetCurrentDS(wCallerDS);
-        if (hResult != 0) {
-            return hResult;
-        }
-
-        // The freed room raises the mark by the block's high byte; past 255 the heap counts as
-        // having room for anything again.
-        BYTE bFull = lpArena->FULL;
-        if (bFull != 0) {
-            WORD wSum = (WORD)(bFull + HIBYTE(wSize));
-            lpArena->FULL = wSum > 0xFF ? 0 : (BYTE)wSum;
-        }
-        return 0;
+    DWORD dwEntries = FarDirectoryEntries(vars, &lpFirst);
+    DWORD i = FarFindEntry(lpFirst, 0, dwEntries,
+                           [hData](const ARENA& entry) { return entry.HANDLE == 0 || entry.HANDLE == hData; });
+    if (i == dwEntries) {
+        return hData;
     }
-    return hData;
+    FarPtr<ARENA> lpArena = FarDirectoryEntry(lpFirst, i);
+    if (lpArena->HANDLE == 0) {
+        return hData;
+    }
+
+    WORD wCallerDS = GetCurrentDS();
+    SetCurrentDS(hData);
+    WORD wSize = LocalSize(hBlock);
+    HLOCAL hResult = LocalFree(hBlock);
+    SetCurrentDS(wCallerDS);
+    if (hResult != 0) {
+        return hResult;
+    }
+
+    // The freed room raises the mark by the block's high byte; past 255 the heap counts as
+    // having room for anything again.
+    BYTE bFull = lpArena->FULL;
+    if (bFull != 0) {
+        WORD wSum = (WORD)(bFull + HIBYTE(wSize));
+        lpArena->FULL = wSum > 0xFF ? 0 : (BYTE)wSum;
+    }
+    return 0;
 }
 
 void FARLOCALCOMPACT(void)
 {
-    FarPtr<FARLOCALVARS> lpVars(FARLOCALVARIABLES());
-    if (lpVars->FLHEAP == 0) {
+    FARLOCALVARS vars = *FarPtr<FARLOCALVARS>(FARLOCALVARIABLES());
+    if (vars.FLHEAP == 0) {
         return;
     }
 
     FarPtr<ARENA> lpFirst;
-    DWORD dwEntries = FarDirectoryEntries(lpVars, &lpFirst);
+    DWORD dwEntries = FarDirectoryEntries(vars, &lpFirst);
     for (DWORD i = 0; i < dwEntries; i++) {
         FarPtr<ARENA> lpArena = FarDirectoryEntry(lpFirst, i);
         WORD hData = lpArena->HANDLE;
