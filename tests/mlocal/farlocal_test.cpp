@@ -397,6 +397,55 @@ TEST_F(FarLocal, EachInstanceHasItsOwnFarHeap)
     EXPECT_EQ(FARLOCALFREE(lpFirst), 0);
 }
 
+// Long runs of marked entries: a search passes over them to the first entry the request may
+// try, whether the run ends within the entries read one by one, at a block's edge or beyond.
+// Entries past the first have bogus heap handles that nothing but the search ever reads.
+TEST_F(FarLocal, SearchesPassOverLongRunsOfMarkedEntries)
+{
+    for (DWORD run : {3u, 4u, 5u, 259u, 260u, 261u, 700u, 2047u}) {
+        Start({});
+        ASSERT_NE(FARLOCALALLOC(LMEM_ZEROINIT, 8), 0u);
+        for (DWORD i = 0; i < run; ++i) {
+            if (i > 0) {
+                Entry(i)->HANDLE = static_cast<WORD>(0x8000 + i);
+            }
+            // A mark of 2 keeps out requests below 512 bytes, not those of 512 and more.
+            Entry(i)->FULL = i % 2 ? 1 : 2;
+        }
+        FARPTR lp = FARLOCALALLOC(LMEM_ZEROINIT, 100);
+        ASSERT_NE(lp, 0u) << run;
+        EXPECT_EQ(SELECTOROF(lp), Entry(run)->HANDLE) << run;
+        EXPECT_EQ(Entry(run)->FULL, 0) << run;
+        // The block's heap is found behind the bogus handles; a heap no entry names is not.
+        EXPECT_EQ(FARLOCALFREE(lp), 0) << run;
+        EXPECT_EQ(FARLOCALFREE(MAKELP(0x7FF7, 4)), 0x7FF7) << run;
+        // A request of 512 bytes goes to the first entry marked 2.
+        EXPECT_EQ(SELECTOROF(FARLOCALALLOC(LMEM_ZEROINIT, 512)), Entry(0)->HANDLE) << run;
+        EXPECT_TRUE(emu::Faults().empty()) << run;
+    }
+}
+
+// A directory that its variables say runs past its segment's end (they were overwritten) is
+// searched up to the segment's end, and the first entry that lies past it faults at its own
+// offset, however far the search has come.
+TEST_F(FarLocal, SearchFaultsAtTheFirstEntryPastTheSegment)
+{
+    ASSERT_NE(FARLOCALALLOC(LMEM_ZEROINIT, 8), 0u);
+    FarPtr<FARLOCALVARS> v = Vars();
+    WORD wSel = v->FLSEL;
+    DWORD dwSegment = GlobalSize(wSel);
+    DWORD dwInside = (dwSegment - v->FLOFFSET) / 3;
+    for (DWORD i = 0; i < dwInside; ++i) {
+        Entry(i)->FULL = 0xFF;
+    }
+    v->FLEND = 0xFFFF;
+    EXPECT_THROW(FARLOCALALLOC(LMEM_ZEROINIT, 100), emu::GeneralProtectionFault);
+    ASSERT_FALSE(emu::Faults().empty());
+    EXPECT_EQ(emu::Faults().back().selector, wSel);
+    EXPECT_EQ(emu::Faults().back().offset, v->FLOFFSET + dwInside * 3);
+    EXPECT_GT(v->FLOFFSET + dwInside * 3 + 3, dwSegment);
+}
+
 // Random allocations and frees against a model of the live blocks: every block keeps its own
 // bytes, is freed exactly once, and every heap stays sound.
 TEST_F(FarLocal, RandomAllocFreeKeepsEveryBlock)
