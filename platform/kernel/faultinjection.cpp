@@ -11,18 +11,44 @@ namespace {
 
 kernel::FaultInjection& injection() { return kernel::Kernel().faultInjection; }
 
-long& CountOf(kernel::FaultInjection& f, const char* service)
+// The count of a name the cache does not hold yet: found (or made) in the map and cached.
+[[gnu::noinline]] long& CountNotCached(kernel::FaultInjection& f, kernel::CachedCount& cached, const char* service)
 {
-    kernel::CachedCount& cached = f.cachedCounts[(reinterpret_cast<uintptr_t>(service) >> 3) % f.cachedCounts.size()];
-    if (cached.name == service) {
-        return *cached.count;
-    }
     auto it = f.callCounts.find(std::string_view(service));
     if (it == f.callCounts.end()) {
         it = f.callCounts.emplace(service, 0).first;
     }
     cached = {service, &it->second};
     return it->second;
+}
+
+long& CountOf(kernel::FaultInjection& f, const char* service)
+{
+    kernel::CachedCount& cached = f.cachedCounts[(reinterpret_cast<uintptr_t>(service) >> 3) % f.cachedCounts.size()];
+    if (cached.name == service) {
+        return *cached.count;
+    }
+    return CountNotCached(f, cached, service);
+}
+
+// A failure is pending for some service: counts the call against it and tells whether it is one
+// that fails.
+[[gnu::noinline]] bool PendingFailureHits(kernel::FaultInjection& f, const char* service)
+{
+    auto& services = f.pending;
+    auto it = services.find(std::string_view(service));
+    if (it == services.end()) {
+        return false;
+    }
+    kernel::PendingFailures& p = it->second;
+    ++p.calls;
+    if (p.failAt.erase(p.calls) == 0) {
+        return false;
+    }
+    if (p.failAt.empty()) {
+        services.erase(it);
+    }
+    return true;
 }
 
 }  // namespace
@@ -55,6 +81,8 @@ void ClearInjectedFailures()
 
 bool FailuresPending() { return IsBooted() && !injection().pending.empty(); }
 
+// Every call of a service comes here, so the common case (a cached name, nothing to fail) takes
+// no call and saves no register.
 bool ShouldFail(const char* service)
 {
     if (service == nullptr || BootedMachine() == nullptr) {
@@ -62,23 +90,7 @@ bool ShouldFail(const char* service)
     }
     kernel::FaultInjection& f = injection();
     ++CountOf(f, service);
-    auto& services = f.pending;
-    if (services.empty()) {
-        return false;  // the common case: nothing is to fail
-    }
-    auto it = services.find(std::string_view(service));
-    if (it == services.end()) {
-        return false;
-    }
-    kernel::PendingFailures& p = it->second;
-    ++p.calls;
-    if (p.failAt.erase(p.calls) == 0) {
-        return false;
-    }
-    if (p.failAt.empty()) {
-        services.erase(it);
-    }
-    return true;
+    return !f.pending.empty() && PendingFailureHits(f, service);
 }
 
 }  // namespace emu

@@ -175,6 +175,7 @@ public:
         return 0;
     }
     DWORD largestFree() const;
+    bool hasFree() const { return !free_.empty(); }
     void addFree(WORD arena, DWORD size);
     void removeFree(WORD arena);
     void resizeFree(WORD arena, DWORD size);

@@ -16,8 +16,11 @@ WORD Heap::obtain(DWORD need, WORD flags, WORD blockType)
     if (need > kMaxBlockBytes) return 0;
     WORD arena = findFit(need);
     if (arena == 0 && !(flags & LMEM_NOCOMPACT)) {
-        compactAll();
-        arena = findFit(need);
+        // Without a free block nothing slides and nothing new fits (a fill that grows the heap).
+        if (index_->hasFree()) {
+            compactAll();
+            arena = findFit(need);
+        }
         if (!(flags & LMEM_NODISCARD)) {
             while (arena == 0 && discardOne()) {
                 compactAll();
@@ -142,36 +145,34 @@ bool Heap::heapReachesSegmentEnd() const
 }
 
 // Moves the end sentinel; the bytes between the last block and the sentinel become (or stay)
-// the heap's last free block.
+// the heap's last free block. Each header word is written once.
 void Heap::moveEnd(WORD newLast)
 {
     WORD oldLast = last();
     WORD lastBlock = prev(oldLast);
-    WORD freeBlock = 0;
-    if (lastBlock != first() && type(lastBlock) == kTypeFree) {
-        freeBlock = lastBlock;
-    } else if (newLast > oldLast) {
-        freeBlock = oldLast;
-        setHeader(freeBlock, lastBlock, kTypeFree, newLast);
-        freeListInsert(freeBlock);
-        index_->addFree(freeBlock, DWORD{newLast} - freeBlock);
+    bool endsFree = lastBlock != first() && type(lastBlock) == kTypeFree;
+    WORD before;  // the block the sentinel follows
+    if (!endsFree && newLast > oldLast) {
+        // The bytes gained become a free block where the sentinel was.
+        setHeader(oldLast, lastBlock, kTypeFree, newLast);
+        freeListInsert(oldLast);
+        index_->addFree(oldLast, DWORD{newLast} - oldLast);
+        before = oldLast;
+    } else if (endsFree && lastBlock == newLast) {
+        // The free block goes entirely: the sentinel takes its place.
+        freeListRemove(lastBlock);
+        index_->removeFree(lastBlock);
+        before = prev(lastBlock);
+        bytes_.setWord(before + 2, newLast);
+    } else {
+        if (endsFree) index_->resizeFree(lastBlock, DWORD{newLast} - lastBlock);
+        before = lastBlock;
+        bytes_.setWord(before + 2, newLast);
     }
-    if (freeBlock != 0 && freeBlock == newLast) {  // the free block goes entirely
-        freeListRemove(freeBlock);
-        index_->removeFree(freeBlock);
-        lastBlock = prev(freeBlock);
-        freeBlock = 0;
-    }
-    if (freeBlock != 0) {
-        bytes_.setWord(freeBlock + 2, newLast);
-        index_->resizeFree(freeBlock, DWORD{newLast} - freeBlock);
-    }
-    WORD before = freeBlock != 0 ? freeBlock : lastBlock;
-    bytes_.setWord(before + 2, newLast);
     setHeader(newLast, before, kTypeFixed, newLast);
     setInfoWord(kInfoLast, newLast);
     last_ = newLast;
-    if (freeBlock != oldLast) index_->removeBlock(oldLast);
+    if (before != oldLast) index_->removeBlock(oldLast);
     index_->addBlock(newLast);
     index_->setLast(newLast);
 }
