@@ -62,17 +62,18 @@ GlobalArena* Find(WORD value)
     if (!Booted() || value == 0) {
         return nullptr;
     }
-    auto& arenas = heap().arenas;
-    if ((value & 7) == 7) {
-        auto it = arenas.find(value);
-        return it == arenas.end() ? nullptr : &it->second;
+    bool isHandle = (value & 7) == 6;
+    if ((value & 7) != 7 && !isHandle) {
+        return nullptr;
     }
-    if ((value & 7) == 6) {
-        auto it = arenas.find(static_cast<WORD>(value + 1));
-        return it == arenas.end() || !it->second.moveable ? nullptr : &it->second;
-    }
-    return nullptr;
+    const auto& byIndex = heap().byIndex;
+    size_t index = memory::IndexOfSelector(static_cast<WORD>(isHandle ? value + 1 : value));
+    GlobalArena* arena = index < byIndex.size() ? byIndex[index] : nullptr;
+    return arena == nullptr || (isHandle && !arena->moveable) ? nullptr : arena;
 }
+
+// Takes the record out of the index by descriptor; the caller erases it from the map.
+void Unindex(GlobalHeap& heap, WORD selector) { heap.byIndex[memory::IndexOfSelector(selector)] = nullptr; }
 
 // Segments the system keeps for itself: a program may look at them but not free or resize them.
 bool BelongsToSystem(const GlobalArena& arena)
@@ -137,7 +138,11 @@ HGLOBAL AllocateGlobal(GlobalHeap& heap, WORD flags, DWORD bytes, GlobalKind kin
     arena.shared = (flags & GMEM_SHARE) != 0;
     arena.owner = owner;
     arena.kind = kind;
-    heap.arenas[selector] = arena;
+    size_t index = memory::IndexOfSelector(selector);
+    if (index >= heap.byIndex.size()) {
+        heap.byIndex.resize(index + 1, nullptr);
+    }
+    heap.byIndex[index] = &(heap.arenas[selector] = arena);
     heap.bytesInUse += size;
     return arena.handle();
 }
@@ -157,6 +162,7 @@ void ReleaseGlobal(WORD selector)
     }
     heap().bytesInUse -= it->second.size;
     memory::FreeSegment(selector);
+    Unindex(heap(), selector);
     arenas.erase(it);
 }
 
@@ -170,6 +176,7 @@ void ReleaseGlobalsOwnedBy(HTASK owner)
         if (it->second.owner == owner) {
             heap().bytesInUse -= it->second.size;
             memory::FreeSegment(it->first);
+            Unindex(heap(), it->first);
             it = arenas.erase(it);
         } else {
             ++it;

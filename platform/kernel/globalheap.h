@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <vector>
 
 #include "platform/win16.h"
 
@@ -27,6 +28,9 @@ struct GlobalArena {
 // The global heap; the kernel's state owns it.
 struct GlobalHeap {
     std::map<WORD, GlobalArena> arenas;  // by selector
+    // The same records by descriptor index (selector / 8), so that a service finds its segment
+    // without a search; null where no segment is.
+    std::vector<GlobalArena*> byIndex;
     DWORD bytesInUse = 0;
 };
 
