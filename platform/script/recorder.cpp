@@ -102,8 +102,11 @@ void Recorder::Finish(const std::string& how)
         return;
     }
     ReleaseHeld(false);
-    if (current_ && current_->kind == Gesture::Kind::Mouse && !current_->complete) {
-        current_.reset();  // a press that never ended does nothing a replay could repeat
+    if (current_ && current_->kind == Gesture::Kind::Mouse && !current_->complete && !MainWindows().empty()) {
+        // A press still down while the program runs: a replay's click would add a release the
+        // session never had. Once the program has ended, the press may be what ended it (a double
+        // click on the last frame's system menu box), and the release reaches nothing.
+        current_.reset();
     }
     DecideCurrent();
     if (loop_) {

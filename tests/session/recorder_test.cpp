@@ -93,6 +93,9 @@ TEST(Recorder, WritesWhatInputCameToInTheTermsAPersonReads)
         // come apart).
         {"key alt+space\nkey x\nkey alt+space\ndblclick 120 25\n",
          "key alt+space\nmenu Maximize\nkey alt+space\nclick 120 25\nclick 120 25\n"},
+        // A press the program ended with (the second of a double click on the only frame's
+        // system menu box, its menu left before) stays, though its release never came.
+        {"click 8 8\nkey esc\nclick 8 8\n", "click 8 8\nkey esc\nclick 8 8\n"},
         // A failure goes in where it was asked for.
         {"menu Heap > New Heap\nfail LocalAlloc 1\nbutton OK\n",
          "menu Heap > New Heap\nfail LocalAlloc 1\nbutton OK\n"},
