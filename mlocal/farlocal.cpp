@@ -7,6 +7,9 @@
 //
 // The six variables sit in the data segment of the program instance; every routine finds them
 // through the data segment that is current when it is called.
+#include <cstddef>
+#include <cstring>
+
 #include "mlocal/mlocal.h"
 
 #define FL_HEAPSIZE 8192  // the directory heap and every data heap start at this size
@@ -44,16 +47,19 @@ static FarPtr<ARENA> FarDirectoryEntry(FarPtr<ARENA> lpFirst, DWORD dwIndex)
     return FarPtr<ARENA>(MAKELP(lpFirst.selector(), lpFirst.offset() + dwIndex * FL_ENTRYSIZE));
 }
 
-// Index of the first entry from dwFrom on that bMatch accepts, dwEntries when there is none.
-// The first entries are read one by one, which ends most searches; a longer search reads the
-// entries in blocks, as far as the directory's segment holds them whole, and past that one by
-// one again, so that an entry outside the segment faults as reading it alone does.
-template <class Match>
-static DWORD FarFindEntry(FarPtr<ARENA> lpFirst, DWORD dwFrom, DWORD dwEntries, Match bMatch)
+// Index of the first entry from dwFrom on that the search accepts, dwEntries when there is
+// none, with a copy of the entry in *lpFound. scan(entries, count) gives the index of the first
+// of `count` entries (copied to host memory) that it accepts, `count` when none. The first
+// entries are read one by one, which ends most searches; a longer search reads the entries in
+// blocks, as far as the directory's segment holds them whole, and past that one by one again,
+// so that an entry outside the segment faults as reading it alone does.
+template <class Scan>
+static DWORD FarFindEntry(FarPtr<ARENA> lpFirst, DWORD dwFrom, DWORD dwEntries, Scan scan, ARENA* lpFound)
 {
     DWORD i = dwFrom;
     for (DWORD dwEnd = dwFrom + FL_SINGLEREADS; i < dwEntries && i < dwEnd; i++) {
-        if (bMatch(*FarDirectoryEntry(lpFirst, i))) {
+        *lpFound = *FarDirectoryEntry(lpFirst, i);
+        if (scan(lpFound, 1) == 0) {
             return i;
         }
     }
@@ -68,19 +74,50 @@ static DWORD FarFindEntry(FarPtr<ARENA> lpFirst, DWORD dwFrom, DWORD dwEntries, 
     while (i < dwBlockEnd) {
         DWORD dwCount = dwBlockEnd - i < FL_BLOCKREAD ? dwBlockEnd - i : FL_BLOCKREAD;
         FarRead(aBlock, FarDirectoryEntry(lpFirst, i).far(), dwCount * FL_ENTRYSIZE);
-        for (DWORD k = 0; k < dwCount; k++) {
-            if (bMatch(aBlock[k])) {
-                return i + k;
-            }
+        DWORD k = scan(aBlock, dwCount);
+        if (k < dwCount) {
+            *lpFound = aBlock[k];
+            return i + k;
         }
         i += dwCount;
     }
     for (; i < dwEntries; i++) {
-        if (bMatch(*FarDirectoryEntry(lpFirst, i))) {
+        *lpFound = *FarDirectoryEntry(lpFirst, i);
+        if (scan(lpFound, 1) == 0) {
             return i;
         }
     }
     return i;
+}
+
+// The first of the entries whose mark is at most bLimit, dwCount if none.
+static DWORD FarFirstOpenEntry(const ARENA* aEntries, DWORD dwCount, BYTE bLimit)
+{
+    if (bLimit == 0) {
+        // Only an unmarked entry will do: a search for zero bytes, which are seldom anything
+        // else (a heap handle is a selector, and entries without a heap end the run).
+        const BYTE* pBytes = reinterpret_cast<const BYTE*>(aEntries);
+        DWORD dwBytes = dwCount * FL_ENTRYSIZE;
+        DWORD dwAt = 0;
+        while (dwAt < dwBytes) {
+            const void* pZero = std::memchr(pBytes + dwAt, 0, dwBytes - dwAt);
+            if (pZero == nullptr) {
+                break;
+            }
+            DWORD dwZero = (DWORD)(static_cast<const BYTE*>(pZero) - pBytes);
+            if (dwZero % FL_ENTRYSIZE == offsetof(ARENA, FULL)) {
+                return dwZero / FL_ENTRYSIZE;
+            }
+            dwAt = dwZero + 1;
+        }
+        return dwCount;
+    }
+    for (DWORD k = 0; k < dwCount; k++) {
+        if (aEntries[k].FULL <= bLimit) {
+            return k;
+        }
+    }
+    return dwCount;
 }
 
 // Locks the directory and records its address; after a growth FLSIZE is its size. When the
@@ -164,11 +201,14 @@ FARPTR FARLOCALALLOC(WORD wFlags, WORD wSize)
         BYTE bLimit = bHigh;
         FarPtr<ARENA> lpFirst;
         DWORD dwEntries = FarDirectoryEntries(vars, &lpFirst);
-        auto bOpen = [&bLimit](const ARENA& entry) { return entry.FULL <= bLimit; };
-        for (DWORD i = FarFindEntry(lpFirst, 0, dwEntries, bOpen); i < dwEntries;
-             i = FarFindEntry(lpFirst, i + 1, dwEntries, bOpen)) {
+        auto open = [&bLimit](const ARENA* aEntries, DWORD dwCount) {
+            return FarFirstOpenEntry(aEntries, dwCount, bLimit);
+        };
+        ARENA entry = {};
+        for (DWORD i = FarFindEntry(lpFirst, 0, dwEntries, open, &entry); i < dwEntries;
+             i = FarFindEntry(lpFirst, i + 1, dwEntries, open, &entry)) {
             FarPtr<ARENA> lpArena = FarDirectoryEntry(lpFirst, i);
-            WORD hData = lpArena->HANDLE;
+            WORD hData = entry.HANDLE;
             if (hData == 0) {
                 hData = MULTLOCALINIT(FL_HEAPSIZE);
                 if (hData == 0) {
@@ -225,15 +265,19 @@ WORD FARLOCALFREE(FARPTR lpMem)
     // the search.
     FarPtr<ARENA> lpFirst;
     DWORD dwEntries = FarDirectoryEntries(vars, &lpFirst);
-    DWORD i = FarFindEntry(lpFirst, 0, dwEntries,
-                           [hData](const ARENA& entry) { return entry.HANDLE == 0 || entry.HANDLE == hData; });
-    if (i == dwEntries) {
+    auto owner = [hData](const ARENA* aEntries, DWORD dwCount) {
+        DWORD k = 0;
+        while (k < dwCount && aEntries[k].HANDLE != 0 && aEntries[k].HANDLE != hData) {
+            k++;
+        }
+        return k;
+    };
+    ARENA entry = {};
+    DWORD i = FarFindEntry(lpFirst, 0, dwEntries, owner, &entry);
+    if (i == dwEntries || entry.HANDLE == 0) {
         return hData;
     }
     FarPtr<ARENA> lpArena = FarDirectoryEntry(lpFirst, i);
-    if (lpArena->HANDLE == 0) {
-        return hData;
-    }
 
     WORD wCallerDS = GetCurrentDS();
     SetCurrentDS(hData);
