@@ -398,8 +398,10 @@ TEST_F(FarLocal, EachInstanceHasItsOwnFarHeap)
 }
 
 // Long runs of marked entries: a search passes over them to the first entry the request may
-// try, whether the run ends within the entries read one by one, at a block's edge or beyond.
-// Entries past the first have bogus heap handles that nothing but the search ever reads.
+// try, whether the run ends within the entries read one by one, at a block's edge or beyond,
+// for small requests (which pass over any mark) and larger ones (which pass over higher marks).
+// Entries past the first have bogus heap handles, some with a zero byte, that nothing but the
+// search ever reads.
 TEST_F(FarLocal, SearchesPassOverLongRunsOfMarkedEntries)
 {
     for (DWORD run : {3u, 4u, 5u, 259u, 260u, 261u, 700u, 2047u}) {
@@ -409,18 +411,24 @@ TEST_F(FarLocal, SearchesPassOverLongRunsOfMarkedEntries)
             if (i > 0) {
                 Entry(i)->HANDLE = static_cast<WORD>(0x8000 + i);
             }
-            // A mark of 2 keeps out requests below 512 bytes, not those of 512 and more.
-            Entry(i)->FULL = i % 2 ? 1 : 2;
+            // A mark of 3 keeps out requests below 768 bytes, not those of 768 and more.
+            Entry(i)->FULL = 3;
         }
-        FARPTR lp = FARLOCALALLOC(LMEM_ZEROINIT, 100);
-        ASSERT_NE(lp, 0u) << run;
-        EXPECT_EQ(SELECTOROF(lp), Entry(run)->HANDLE) << run;
+        FARPTR lpLarger = FARLOCALALLOC(LMEM_ZEROINIT, 600);
+        ASSERT_NE(lpLarger, 0u) << run;
+        EXPECT_EQ(SELECTOROF(lpLarger), Entry(run)->HANDLE) << run;
+        FARPTR lpSmall = FARLOCALALLOC(LMEM_ZEROINIT, 100);
+        EXPECT_EQ(SELECTOROF(lpSmall), Entry(run)->HANDLE) << run;
         EXPECT_EQ(Entry(run)->FULL, 0) << run;
-        // The block's heap is found behind the bogus handles; a heap no entry names is not.
-        EXPECT_EQ(FARLOCALFREE(lp), 0) << run;
+        // No entry of the run was tried: each keeps its mark.
+        for (DWORD i = 0; i < run; ++i) {
+            ASSERT_EQ(Entry(i)->FULL, 3) << run << " " << i;
+        }
+        // The blocks' heap is found behind the bogus handles; a heap no entry names is not.
+        EXPECT_EQ(FARLOCALFREE(lpSmall), 0) << run;
+        EXPECT_EQ(FARLOCALFREE(lpLarger), 0) << run;
         EXPECT_EQ(FARLOCALFREE(MAKELP(0x7FF7, 4)), 0x7FF7) << run;
-        // A request of 512 bytes goes to the first entry marked 2.
-        EXPECT_EQ(SELECTOROF(FARLOCALALLOC(LMEM_ZEROINIT, 512)), Entry(0)->HANDLE) << run;
+        EXPECT_EQ(SELECTOROF(FARLOCALALLOC(LMEM_ZEROINIT, 768)), Entry(0)->HANDLE) << run;
         EXPECT_TRUE(emu::Faults().empty()) << run;
     }
 }
