@@ -1,6 +1,7 @@
 // Lines, rectangles, pattern fills and single pixels.
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/gdi/draw.h"
 #include "platform/gdi/paint.h"
@@ -12,8 +13,20 @@ void FillPixels(const DeviceContext& dc, const Rect& r, uint32_t pixel)
 {
     display::Framebuffer& screen = display::Screen();
     ForEachDrawablePiece(dc, r, [&](const Rect& piece) {
-        for (int y = piece.top; y < piece.bottom; ++y)
-            std::fill(screen.row(y) + piece.left, screen.row(y) + piece.right, pixel);
+        const size_t width = static_cast<size_t>(piece.width());
+        uint32_t* first = screen.row(piece.top) + piece.left;
+        std::fill(first, first + width, pixel);
+        // Wide rows below the first are copies of it, which the library makes many pixels at a
+        // time; a narrow one (a frame's side) is quicker filled in place.
+        constexpr size_t kCopyFrom = 16;
+        for (int y = piece.top + 1; y < piece.bottom; ++y) {
+            uint32_t* row = screen.row(y) + piece.left;
+            if (width >= kCopyFrom) {
+                std::memcpy(row, first, width * sizeof *first);
+            } else {
+                std::fill(row, row + width, pixel);
+            }
+        }
     });
 }
 

@@ -1,5 +1,6 @@
 // Text: drawing in the bitmap fonts, extents and metrics.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "platform/gdi/draw.h"
@@ -15,6 +16,40 @@ const FontGlyph& GlyphOf(const FontData& font, unsigned char c)
 {
     return font.glyphs[c < font.firstChar ? font.defaultChar : c];
 }
+
+// The two colours of a text line, and for opaque text every pattern of four pixels, so that a
+// glyph row is drawn four pixels at a time.
+class GlyphInk {
+public:
+    GlyphInk(uint32_t textPixel, bool opaque, uint32_t bkPixel) : text_(textPixel), bk_(bkPixel), opaque_(opaque)
+    {
+        if (opaque_) {
+            for (uint32_t bits = 0; bits < 16; ++bits) {
+                for (uint32_t i = 0; i < 4; ++i) quads_[bits][i] = (bits >> i & 1u) ? text_ : bk_;
+            }
+        }
+    }
+
+    // Draws n pixels (at most 32) from out on: bit i of bits is pixel i, set for the text's
+    // colour; clear pixels take the background when opaque and are left alone otherwise.
+    void row(uint32_t* out, int n, uint32_t bits) const
+    {
+        if (!opaque_) {
+            if (n < 32) bits &= (1u << n) - 1u;
+            for (; bits != 0; bits &= bits - 1u) out[std::countr_zero(bits)] = text_;
+            return;
+        }
+        int i = 0;
+        for (; i + 4 <= n; i += 4, bits >>= 4) std::memcpy(out + i, quads_[bits & 15u], sizeof quads_[0]);
+        for (; i < n; ++i, bits >>= 1) out[i] = (bits & 1u) ? text_ : bk_;
+    }
+
+private:
+    uint32_t text_;
+    uint32_t bk_;
+    bool opaque_;
+    uint32_t quads_[16][4] = {};
+};
 }  // namespace
 
 const FontData& SelectedFont(HDC handle)
@@ -38,6 +73,7 @@ int PaintText(const DeviceContext& dc, int x, int y, const FontData& font, const
     const Rect box{x, y, x + width, y + font.height};
     display::Framebuffer& screen = display::Screen();
     ForEachDrawablePiece(dc, box, [&](const Rect& piece) {
+        const GlyphInk ink(textPixel, opaque, bkPixel);
         // piece is in screen coordinates; walk the characters that reach into it.
         int cellLeft = x + dc.originX;
         const int cellTop = y + dc.originY;
@@ -49,18 +85,12 @@ int PaintText(const DeviceContext& dc, int x, int y, const FontData& font, const
                 const int x1 = std::min(cellRight, piece.right);
                 const int y0 = std::max(cellTop, piece.top);
                 const int y1 = std::min(cellTop + font.height, piece.bottom);
+                const int skip = x0 - cellLeft;  // the glyph's columns left of the piece
                 for (int py = y0; py < y1; ++py) {
                     uint32_t bits = font.rows[glyph.firstRow + static_cast<uint32_t>(py - cellTop)];
                     // The underline sits on the first row below the baseline.
                     if (i == underline && py - cellTop == std::min<int>(font.ascent, font.height - 1)) bits = ~0u;
-                    uint32_t* row = screen.row(py);
-                    for (int px = x0; px < x1; ++px) {
-                        if (bits >> (px - cellLeft) & 1u) {
-                            row[px] = textPixel;
-                        } else if (opaque) {
-                            row[px] = bkPixel;
-                        }
-                    }
+                    ink.row(screen.row(py) + x0, x1 - x0, skip < 32 ? bits >> skip : 0u);
                 }
             }
             cellLeft = cellRight;

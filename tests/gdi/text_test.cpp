@@ -1,8 +1,11 @@
 // Text drawing agrees with the metrics and extents the fonts report.
+#include <random>
 #include <string>
+#include <vector>
 
 #include "gdi_fixture.h"
 #include "platform/gdi/draw.h"
+#include "platform/gdi/font.h"
 
 namespace {
 
@@ -45,6 +48,60 @@ TEST_P(TextTest, TransparentInkStaysInsideTheCellsAndReachesBothLines)
     EXPECT_GE(ink.bottom, 30 + tm.tmAscent + 1);
     EXPECT_LE(ink.bottom, 30 + tm.tmHeight);
     EXPECT_EQ(CountPixels(0xFF0000) + CountPixels(kPaper), kWidth * kHeight);
+}
+
+// Random text (every byte value) at random places in random clips and origins, opaque and
+// transparent: each pixel is what the font's bits make it inside the clip, and untouched outside.
+TEST_P(TextTest, ClippedTextIsTheFontsBitsPixelForPixel)
+{
+    std::mt19937 rng(static_cast<unsigned>(GetParam()));
+    auto coord = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    constexpr COLORREF kInk = RGB(200, 0, 0), kBack = RGB(0, 0, 200);
+    for (int round = 0; round < 40; ++round) {
+        ClearScreen();
+        emu::gdi::Region clip;
+        for (int k = coord(1, 4); k > 0; --k) {
+            const int l = coord(-20, kWidth), t = coord(-20, kHeight);
+            clip.unite(Rect{l, t, l + coord(1, 160), t + coord(1, 60)});
+        }
+        const int originX = coord(-40, 40), originY = coord(-40, 40);
+        const HDC drawn = MakeDC(clip, originX, originY);
+        SelectObject(drawn, GetStockObject(GetParam()));
+        const bool opaque = coord(0, 1) != 0;
+        SetBkMode(drawn, opaque ? OPAQUE : TRANSPARENT);
+        SetTextColor(drawn, kInk);
+        SetBkColor(drawn, kBack);
+        std::string text(static_cast<size_t>(coord(0, 40)), ' ');
+        for (char& c : text) c = static_cast<char>(coord(1, 255));
+        const int x = coord(-60, kWidth), y = coord(-20, kHeight);
+        ASSERT_TRUE(TextOut(drawn, static_cast<int16_t>(x), static_cast<int16_t>(y), text.data(),
+                            static_cast<int16_t>(text.size())));
+
+        std::vector<uint32_t> expected(static_cast<size_t>(kWidth * kHeight), kPaper);
+        const emu::gdi::FontData& font = emu::gdi::SelectedFont(drawn);
+        int cellLeft = x + originX;
+        for (char c : text) {
+            const auto code = static_cast<unsigned char>(c);
+            const emu::gdi::FontGlyph& glyph = font.glyphs[code < font.firstChar ? font.defaultChar : code];
+            for (int row = 0; row < font.height; ++row) {
+                const uint32_t bits = font.rows[glyph.firstRow + static_cast<uint32_t>(row)];
+                for (int column = 0; column < glyph.advance; ++column) {
+                    const int px = cellLeft + column, py = y + originY + row;
+                    if (px < 0 || px >= kWidth || py < 0 || py >= kHeight || !clip.contains(px, py)) continue;
+                    if (bits >> column & 1u) {
+                        expected[static_cast<size_t>(py * kWidth + px)] = emu::gdi::ToPixel(kInk);
+                    } else if (opaque) {
+                        expected[static_cast<size_t>(py * kWidth + px)] = emu::gdi::ToPixel(kBack);
+                    }
+                }
+            }
+            cellLeft += glyph.advance;
+        }
+        for (int py = 0; py < kHeight; ++py)
+            for (int px = 0; px < kWidth; ++px)
+                ASSERT_EQ(Pixel(px, py), expected[static_cast<size_t>(py * kWidth + px)])
+                    << "round " << round << " pixel " << px << "," << py;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFont, TextTest,
