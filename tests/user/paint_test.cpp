@@ -1,6 +1,7 @@
 // Painting and clipping: what a move, a hide or a destroy uncovers is repainted, only the visible
 // part of a window is drawn, and the frame shows the active window in the caption colours.
 #include <set>
+#include <vector>
 
 #include "user_fixture.h"
 
@@ -91,6 +92,52 @@ TEST_F(UserTest, AFrameUncoveredInPartEndsAsAWholeRepaintDrawsIt)
     InvalidateRect(0, nullptr, TRUE);
     emu::PumpMessages();
     EXPECT_TRUE(uncovered == screen());
+}
+
+// A change of activation redraws the border and the caption, DrawMenuBar the menu bar, and
+// nothing else of the frame; what they leave is what a repaint of everything draws.
+TEST_F(UserTest, ActivationAndDrawMenuBarRedrawOnlyTheirPartOfTheFrame)
+{
+    HWND a = Top("Rec", 20, 20, 300, 200);
+    HMENU menu = CreateMenu();
+    ASSERT_TRUE(AppendMenu(menu, MF_STRING, 100, "&File"));
+    ASSERT_TRUE(SetMenu(a, menu));
+    HWND b = Top("Rec", 340, 20, 200, 150);
+    emu::PumpMessages();
+    ASSERT_EQ(GetActiveWindow(), b);
+    const int border = GetSystemMetrics(SM_CYFRAME);
+    const POINT inCaption{30, static_cast<int16_t>(border + 2)};  // past the system menu box
+    const POINT inBar{250, static_cast<int16_t>(border + GetSystemMetrics(SM_CYCAPTION) + 5)};  // past the items
+    auto mark = [&](POINT at, COLORREF color) {
+        HDC dc = GetWindowDC(a);
+        SetPixel(dc, static_cast<int16_t>(at.x), static_cast<int16_t>(at.y), color);
+        ReleaseDC(a, dc);
+    };
+    auto pixel = [&](POINT at) {
+        RECT r = WindowRectOf(a);
+        return emu::ScreenPixel(r.left + at.x, r.top + at.y);
+    };
+    ASSERT_EQ(pixel(inBar), GetSysColor(COLOR_MENU));
+    mark(inBar, kRed);
+    SetActiveWindow(a);
+    emu::PumpMessages();
+    EXPECT_EQ(pixel(inCaption), GetSysColor(COLOR_ACTIVECAPTION));
+    EXPECT_EQ(pixel(inBar), kRed);
+    mark(inCaption, kGreen);
+    DrawMenuBar(a);
+    EXPECT_EQ(pixel(inBar), GetSysColor(COLOR_MENU));
+    EXPECT_EQ(pixel(inCaption), kGreen);
+    SetActiveWindow(b);
+    emu::PumpMessages();
+    EXPECT_EQ(pixel(inCaption), GetSysColor(COLOR_INACTIVECAPTION));
+    std::vector<COLORREF> shown;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) shown.push_back(emu::ScreenPixel(x, y));
+    InvalidateRect(0, nullptr, TRUE);
+    emu::PumpMessages();
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            ASSERT_EQ(emu::ScreenPixel(x, y), shown[static_cast<size_t>(y * kWidth + x)]) << x << "," << y;
 }
 
 TEST_F(UserTest, ClipChildrenKeepsTheParentOffItsChildren)

@@ -136,6 +136,10 @@ void RepaintFrame(HWND owner, HMENU bar)
     }
     if (bar != 0) {
         DrawMenuBar(owner);
+        // The system menu box, in the caption, shows the loop's choice too.
+        if (Window* w = Find(owner)) {
+            NcPaintPart(owner, SystemMenuBoxArea(*w));
+        }
     } else {
         NcPaint(owner);
     }

@@ -1,5 +1,6 @@
 // The menu bar as part of a window: GetMenu, SetMenu, DrawMenuBar. The menus themselves live in
 // the menu code; a window only holds the handle and reserves room for the bar in its frame.
+#include "platform/user/windows/nonclient.h"
 #include "platform/user/windows/position.h"
 #include "platform/user/windows/window.h"
 
@@ -29,5 +30,7 @@ void DrawMenuBar(HWND hwnd)
     if (w == nullptr || (w->style & WS_CHILD)) {
         return;
     }
-    FrameChanged(hwnd);
+    // Of a frame that keeps its client area, only the bar is redrawn: nothing else changed.
+    Region bar = MenuBarArea(*w);
+    FrameChanged(hwnd, &bar);
 }

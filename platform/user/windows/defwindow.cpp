@@ -205,8 +205,14 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_NCACTIVATE:
         w->ncActive = wParam != 0;
-        if (IsVisibleOnScreen(hwnd)) {
-            NcPaint(hwnd);
+        // Only the border and the caption show the change; a frame about to be redrawn whole
+        // shows it then.
+        if (IsVisibleOnScreen(hwnd) && !(w->ncDirty && w->ncWhole)) {
+            if (w->style & WS_MINIMIZE) {
+                NcPaint(hwnd);
+            } else {
+                NcPaintPart(hwnd, ActivationArea(*w));
+            }
         }
         return TRUE;
     case WM_PAINT: {

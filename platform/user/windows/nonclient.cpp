@@ -13,6 +13,7 @@
 #include "platform/user/windows/paint.h"
 #include "platform/user/windows/state.h"
 #include "platform/user/windows/window.h"
+#include "platform/user/windows/window_ref.h"
 
 namespace emu::user {
 
@@ -308,6 +309,58 @@ void PaintIconic(Window& w, HDC dc)
 }
 
 }  // namespace
+
+Region ActivationArea(const Window& w)
+{
+    const Rect window = WindowRectOnScreen(w);
+    const int W = w.window.width(), H = w.window.height();
+    FrameLayout f = LayoutFrame(w, W, H);
+    const int below = f.caption.empty() ? f.border : f.caption.bottom + 1;
+    Region area(window);
+    area.subtract(Rect{f.border, below, W - f.border, H - f.border}.offset(window.left, window.top));
+    return area;
+}
+
+Region MenuBarArea(const Window& w)
+{
+    FrameLayout f = LayoutFrame(w, w.window.width(), w.window.height());
+    if (f.menuBar.empty()) {
+        return Region();
+    }
+    const Rect window = WindowRectOnScreen(w);
+    Rect bar = f.menuBar;
+    bar.bottom += 1;
+    return Region(bar.offset(window.left, window.top));
+}
+
+Region SystemMenuBoxArea(const Window& w)
+{
+    FrameLayout f = LayoutFrame(w, w.window.width(), w.window.height());
+    if (f.sysMenuBox.empty()) {
+        return Region();
+    }
+    const Rect window = WindowRectOnScreen(w);
+    return Region(f.sysMenuBox.offset(window.left, window.top));
+}
+
+void NcPaintPart(HWND hwnd, const Region& area)
+{
+    WindowRef w(hwnd);
+    if (!w || area.empty()) {
+        return;
+    }
+    // Within a partial redraw already, only what both parts share.
+    Region limit = area;
+    if (w->ncLimit != nullptr) {
+        limit.intersect(*w->ncLimit);
+    }
+    const Region* outer = w->ncLimit;
+    w->ncLimit = &limit;
+    NcPaint(hwnd);
+    if (w) {
+        w->ncLimit = outer;
+    }
+}
 
 void NcPaint(HWND hwnd)
 {

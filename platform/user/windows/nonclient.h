@@ -44,6 +44,14 @@ struct FrameLayout {
 FrameLayout LayoutFrame(const Window& w, int width, int height);
 LRESULT NcCalcSize(HWND hwnd, LPARAM lParam);
 void NcPaint(HWND hwnd);
+// Redraws only what of the frame lies in `area` (screen coordinates); the rest stays as it is.
+void NcPaintPart(HWND hwnd, const Region& area);
+// Parts of the frame, in screen coordinates: what shows whether the window is active (the border
+// and the caption bar), the menu bar with the line below it, the system menu box (empty where
+// the window has none).
+Region ActivationArea(const Window& w);
+Region MenuBarArea(const Window& w);
+Region SystemMenuBoxArea(const Window& w);
 // Iconic windows: where the n-th icon of a parent goes.
 Rect IconSlot(HWND parent, HWND hwnd);
 // The n-th icon spot of a parent (0 at the bottom left, rows going up).

@@ -13,7 +13,7 @@
 
 namespace emu::user {
 
-void FrameChanged(HWND hwnd)
+void FrameChanged(HWND hwnd, const Region* part)
 {
     WindowRef w(FindNonDesktop(hwnd));
     if (!w) {
@@ -29,7 +29,11 @@ void FrameChanged(HWND hwnd)
         SendMessage(hwnd, WM_SIZE, (w->style & WS_MAXIMIZE) ? SIZEFULLSCREEN : SIZENORMAL,
                     MAKELONG(w->client.width(), w->client.height()));
     } else if (IsVisibleOnScreen(hwnd)) {
-        NcPaint(hwnd);
+        if (part != nullptr) {
+            NcPaintPart(hwnd, *part);
+        } else {
+            NcPaint(hwnd);
+        }
     }
 }
 

@@ -18,8 +18,9 @@ void QueryMinMax(HWND hwnd, POINT& maxSize, POINT& maxPos, POINT& minTrack, POIN
 // Recomputes the client area through WM_NCCALCSIZE (the menu bar changed, the style changed).
 void RecalcFrame(HWND hwnd);
 // The frame changed (the menu bar, the scroll bars): recomputes the client area; when it changed
-// the window is repainted and gets WM_SIZE, otherwise its frame is redrawn.
-void FrameChanged(HWND hwnd);
+// the window is repainted and gets WM_SIZE, otherwise its frame is redrawn: all of it, or only
+// `part` (screen coordinates) when the caller knows that nothing else of it changed.
+void FrameChanged(HWND hwnd, const Region* part = nullptr);
 void ShowMinimized(HWND hwnd, bool activate);
 void ShowMaximized(HWND hwnd, bool activate);
 void ShowRestored(HWND hwnd, bool activate);
