@@ -52,11 +52,12 @@ bool Writable(const std::string& label)
     return true;
 }
 
-// The window whose system menu box lies under the point, or 0.
+// The window whose system menu box lies under the point, or 0. An icon stands for its window's
+// box: a second press anywhere on it soon after the first restores the window.
 HWND SystemMenuBoxAt(int x, int y)
 {
     HWND hwnd = WindowFromPoint(POINT{static_cast<int16_t>(x), static_cast<int16_t>(y)});
-    return hwnd != 0 && user::NcHitTest(hwnd, x, y) == HTSYSMENU ? hwnd : 0;
+    return hwnd != 0 && (IsIconic(hwnd) || user::NcHitTest(hwnd, x, y) == HTSYSMENU) ? hwnd : 0;
 }
 
 std::string Coordinates(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }

@@ -88,6 +88,9 @@ TEST(Recorder, WritesWhatInputCameToInTheTermsAPersonReads)
         // Two clicks apart in time on a system menu box, at two points of it: a replay's
         // quick presses anywhere in the box would close the window.
         {"click 8 8\nwait 2000\nclick 16 16\n", "click 8 8\nwait 500\nclick 16 16\n"},
+        // The same on an icon, which stands for its window's box (quick presses restore it).
+        {"key alt+space\nkey n\nclick 20 440\nwait 2000\nclick 40 460\nkey esc\n",
+         "key alt+space\nmenu Minimize\nclick 20 440\nwait 500\nclick 40 460\nkey esc\n"},
         // A menu entry chosen by a click that the next press joins into a double click: the
         // click goes where it was (`menu` would click the entry's middle, and the pair would
         // come apart).
