@@ -119,6 +119,28 @@ TEST_F(UserTest, KeysGoToTheFocusAndMakeCharacters)
     EXPECT_TRUE(keyMenu);
 }
 
+// The focus goes with the activation: an icon made active takes none, so nobody has it (not a
+// child of the window that was active before), and keys go to the icon as system keys.
+TEST_F(UserTest, AnIconMadeActiveLeavesTheFocusWithNobody)
+{
+    HWND icon = Top("Rec", 300, 20, 200, 150);
+    ShowWindow(icon, SW_MINIMIZE);
+    HWND top = Top("Rec", 20, 20, 200, 150);
+    HWND edit = Child("Rec", top, 10, 10, 50, 20);
+    SetFocus(edit);
+    emu::PumpMessages();
+    ASSERT_EQ(GetActiveWindow(), top);
+    ASSERT_TRUE(IsIconic(icon));
+    Log().clear();
+    SetActiveWindow(icon);
+    EXPECT_EQ(GetActiveWindow(), icon);
+    EXPECT_EQ(GetFocus(), 0);
+    emu::InjectKeyStroke('A');
+    Log().Pump();
+    EXPECT_EQ(MessagesOf(edit, {WM_KILLFOCUS, WM_KEYDOWN, WM_CHAR, WM_KEYUP}), std::vector<UINT>{WM_KILLFOCUS});
+    EXPECT_EQ(MessagesOf(icon, {WM_SYSKEYDOWN, WM_SYSKEYUP}), (std::vector<UINT>{WM_SYSKEYDOWN, WM_SYSKEYUP}));
+}
+
 TEST_F(UserTest, AltF4ClosesTheTopLevelWindow)
 {
     HWND top = Top("Rec", 20, 20, 200, 150);

@@ -59,6 +59,11 @@ void Activate(HWND hwnd, WORD how)
         return;
     }
     SendMessage(hwnd, WM_ACTIVATE, how, MAKELONG(old, newIconic ? 1 : 0));
+    // The focus goes with the activation: where WM_ACTIVATE left it in another window (an icon
+    // takes none), nobody has it, and keys go to the active window as system keys.
+    if (s.active == hwnd && s.focus != 0 && s.focus != hwnd && !IsChild(hwnd, s.focus)) {
+        SetFocus(0);
+    }
 }
 
 void ActivateNext(HWND leaving)
