@@ -6,6 +6,7 @@
 // access. See LOCALHEAP.md for the layout.
 #pragma once
 
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -16,6 +17,8 @@
 #include "platform/win16/types.h"
 
 namespace emu::localheap {
+
+static_assert(std::endian::native == std::endian::little, "segment words are read as host words");
 
 namespace layout {
 // The first 16 bytes of a segment are the platform's; the word at 6 points to the heap's
@@ -86,29 +89,27 @@ public:
     bool inside(DWORD offset, DWORD length) const { return offset <= size_ && length <= size_ - offset; }
 
     BYTE byte(DWORD offset) const { return offset < size_ ? data_[offset] : 0; }
-    WORD word(DWORD offset) const
-    {
-        return inside(offset, 2) ? static_cast<WORD>(data_[offset] | data_[offset + 1] << 8) : 0;
-    }
+    WORD word(DWORD offset) const { return inside(offset, 2) ? wordAt(offset) : 0; }
     void setByte(DWORD offset, BYTE value)
     {
         if (offset < size_) data_[offset] = value;
     }
     void setWord(DWORD offset, WORD value)
     {
-        if (inside(offset, 2)) {
-            data_[offset] = static_cast<BYTE>(value);
-            data_[offset + 1] = static_cast<BYTE>(value >> 8);
-        }
+        if (inside(offset, 2)) setWordAt(offset, value);
     }
     // Unchecked access, for hot loops over offsets the caller has checked against size().
-    WORD wordAt(DWORD offset) const { return static_cast<WORD>(data_[offset] | data_[offset + 1] << 8); }
-    void setWordAt(DWORD offset, WORD value)
+    // The segment's words are little-endian, as the host's are: one load or store each.
+    WORD wordAt(DWORD offset) const
     {
-        data_[offset] = static_cast<BYTE>(value);
-        data_[offset + 1] = static_cast<BYTE>(value >> 8);
+        WORD value;
+        std::memcpy(&value, data_ + offset, sizeof value);
+        return value;
     }
+    void setWordAt(DWORD offset, WORD value) { std::memcpy(data_ + offset, &value, sizeof value); }
     void moveWithin(DWORD to, DWORD from, DWORD length) { std::memmove(data_ + to, data_ + from, length); }
+    // The segment's bytes, for a pass that holds them in a local (see Heap::compactAll).
+    BYTE* data() { return data_; }
 
     void fill(DWORD offset, DWORD length, BYTE value);
     void move(DWORD to, DWORD from, DWORD length);
@@ -127,11 +128,12 @@ private:
 
 // The heap's host-side index: for every 4 bytes of the segment whether a block of the arena
 // chain starts there (and whether it is a handle table), or a handle table entry; the free
-// blocks in address order; how many blocks in place are discardable. It answers in constant
-// time what a walk of the bookkeeping would find. Every operation of the heap keeps it in step
-// with what it writes; the segment's bytes stay the one truth, which the heap walker and the
-// program read, and the heap check builds the index afresh from them and reports any
-// difference.
+// blocks by the slot they start at, with the largest size of each group of slots and of each
+// run of groups, so that the lowest free block of a size is found without a scan of them all;
+// how many blocks in place are discardable. It answers in constant time what a walk of the
+// bookkeeping would find. Every operation of the heap keeps it in step with what it writes; the
+// segment's bytes stay the one truth, which the heap walker and the program read, and the heap
+// check builds the index afresh from them and reports any difference.
 class HeapIndex final : public memory::SegmentCache {
 public:
     struct FreeBlock {
@@ -158,24 +160,33 @@ public:
     bool isEntry(WORD handle) const { return handle % 4 == 2 && (slot(handle) & kEntry); }
     void addBlock(WORD arena) { mark(arena, kBlockStart); }
     void removeBlock(WORD arena) { unmark(arena, kBlockStart | kTableBlock); }
+    // The block starts as a view for a pass over many blocks, held in locals, so that the
+    // pass's writes to the segment do not make the compiler read the index's members again.
+    struct BlockStarts {
+        uint8_t* slots;
+        DWORD count;
+        void add(DWORD arena) const
+        {
+            if (arena / 4 < count) slots[arena / 4] |= kBlockStart;
+        }
+        void remove(DWORD arena) const
+        {
+            if (arena / 4 < count) slots[arena / 4] &= static_cast<uint8_t>(~(kBlockStart | kTableBlock));
+        }
+    };
+    BlockStarts blockStarts() { return {slots_.data(), static_cast<DWORD>(slots_.size())}; }
     void addTable(WORD arena, WORD entries, WORD count);
 
-    std::vector<FreeBlock> takeFreeBlocks() { return std::move(free_); }
-    void setFreeBlocks(std::vector<FreeBlock> blocks) { free_ = std::move(blocks); }
-    // The lowest free block of at least `need` bytes, 0 if none. Where it lies in the list is kept
-    // as a hint: the block found is most often the next one changed.
-    WORD lowestFit(DWORD need)
-    {
-        for (size_t i = 0; i < free_.size(); ++i) {
-            if (free_[i].size >= need) {
-                hint_ = i;
-                return free_[i].arena;
-            }
-        }
-        return 0;
-    }
+    // The lowest free block of at least `need` bytes, 0 if none.
+    WORD lowestFit(DWORD need) const;
+    // The first free block after `arena`, 0 if none.
+    WORD freeAfter(DWORD arena) const;
+    // The size of the free block at `arena`, 0 if none starts there.
+    WORD freeSize(WORD arena) const { return isFree(arena / 4) ? freeSize_[arena / 4] : 0; }
+    // Every free block in address order.
+    std::vector<FreeBlock> freeBlocks() const;
     DWORD largestFree() const;
-    bool hasFree() const { return !free_.empty(); }
+    bool hasFree() const { return largestFree() != 0; }
     void addFree(WORD arena, DWORD size);
     void removeFree(WORD arena);
     void resizeFree(WORD arena, DWORD size);
@@ -183,6 +194,10 @@ public:
     void replaceFree(WORD old, WORD arena, DWORD size);
     // The free block `arena` took in the free block `absorbed` after it and is now `size` bytes.
     void mergeFree(WORD arena, WORD absorbed, DWORD size);
+
+    // After a pass over many blocks (compaction): the free blocks from `from` to `to` (both
+    // included) are now just `blocks`, in address order, all of them in that range.
+    void replaceFreeBetween(DWORD from, DWORD to, const std::vector<FreeBlock>& blocks);
 
     // Blocks in place whose handle table entry is discardable; entry flags change only through
     // `entryFlagsChanged`.
@@ -197,6 +212,10 @@ private:
     static constexpr uint8_t kBlockStart = 1;  // on the slot of an arena
     static constexpr uint8_t kTableBlock = 2;  // on the slot of a handle table's arena
     static constexpr uint8_t kEntry = 4;       // on the slot of a handle table entry (2 modulo 4)
+    // Free blocks: a bit per slot in groups of 64 slots, the largest size of each group, and the
+    // largest of each run of 16 groups.
+    static constexpr DWORD kGroupSlots = 64;
+    static constexpr DWORD kRunGroups = 16;
 
     static int Counts(BYTE entryFlags)
     {
@@ -212,19 +231,34 @@ private:
             markPastEnd(offset, bits);
     }
     void markPastEnd(DWORD offset, uint8_t bits);
-    // The first free block at or after `arena`.
-    std::vector<FreeBlock>::iterator findFree(WORD arena);
+    // Makes room for `slots` slots (at most a segment's), free-block groups included.
+    void cover(DWORD slots);
     void unmark(DWORD offset, uint8_t bits)
     {
         if (offset / 4 < slots_.size()) slots_[offset / 4] &= static_cast<uint8_t>(~bits);
     }
+    bool isFree(DWORD at) const
+    {
+        return at / kGroupSlots < freeBits_.size() && (freeBits_[at / kGroupSlots] >> (at % kGroupSlots) & 1);
+    }
+    // Sets or clears the free block at slot `at` without settling its group.
+    void setFreeSlot(DWORD at, DWORD size);
+    void clearFreeSlot(DWORD at) { freeBits_[at / kGroupSlots] &= ~(uint64_t{1} << (at % kGroupSlots)); }
+    void dropFreeBetween(DWORD from, DWORD to);
+    // Works out the largest sizes of a group, of a run of groups, of the groups and runs that
+    // hold the offsets from `from` to `to`.
+    void settleGroup(DWORD group);
+    void settleRun(DWORD run);
+    void settleFree(DWORD from, DWORD to);
 
     WORD info_ = 0;
     WORD first_ = 0;
     WORD last_ = 0;
     std::vector<uint8_t> slots_;
-    std::vector<FreeBlock> free_;
-    size_t hint_ = 0;  // where a free block was last found in free_
+    std::vector<WORD> freeSize_;      // per slot; meaningful where its free bit is set
+    std::vector<uint64_t> freeBits_;  // per group of slots
+    std::vector<WORD> groupLargest_;  // per group
+    std::vector<WORD> runLargest_;    // per run of groups
     DWORD discardable_ = 0;
 };
 

@@ -1,6 +1,7 @@
 // The local heap's host-side index: built from a segment's bookkeeping, kept in step by the
 // heap's operations, compared with a fresh build by the heap check.
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 
 #include "platform/kernel/localheap_heap.h"
@@ -28,7 +29,7 @@ std::unique_ptr<HeapIndex> HeapIndex::Build(const SegmentBytes& bytes, WORD info
     index->info_ = info;
     index->first_ = bytes.word(info + kInfoFirst);
     index->last_ = bytes.word(info + kInfoLast);
-    index->slots_.assign(std::min(kSlots, (bytes.size() + 3) / 4), 0);
+    index->cover(std::min(kSlots, (bytes.size() + 3) / 4));
 
     // The arena chain from the information block to the sentinel, as far as it holds together.
     DWORD steps = bytes.size() / 4 + 2;
@@ -37,10 +38,10 @@ std::unique_ptr<HeapIndex> HeapIndex::Build(const SegmentBytes& bytes, WORD info
         if (a == index->last_) break;
         WORD after = bytes.word(a + 2);
         if (after <= a || after > index->last_) break;
-        if (a != index->first_ && (bytes.word(a) & kTypeMask) == kTypeFree)
-            index->free_.push_back({a, static_cast<WORD>(after - a)});
+        if (a != index->first_ && (bytes.word(a) & kTypeMask) == kTypeFree) index->setFreeSlot(a / 4, after - a);
         a = after;
     }
+    index->settleFree(0, 0xFFFF);
 
     // The chain of handle tables. In a sound heap no two tables share a slot, so a heap whose
     // tables claim more entries than a segment has slots is damaged and its walk ends there.
@@ -61,12 +62,24 @@ std::unique_ptr<HeapIndex> HeapIndex::Build(const SegmentBytes& bytes, WORD info
     return index;
 }
 
+void HeapIndex::cover(DWORD slots)
+{
+    slots = std::min(kSlots, slots);
+    if (slots <= slots_.size()) return;
+    slots_.resize(slots, 0);
+    freeSize_.resize(slots, 0);
+    DWORD groups = (slots + kGroupSlots - 1) / kGroupSlots;
+    freeBits_.resize(groups, 0);
+    groupLargest_.resize(groups, 0);
+    runLargest_.resize((groups + kRunGroups - 1) / kRunGroups, 0);
+}
+
 // The segment grew past what the slots covered.
 void HeapIndex::markPastEnd(DWORD offset, uint8_t bits)
 {
     DWORD at = offset / 4;
     if (at >= kSlots) return;
-    slots_.resize(std::min(kSlots, std::max<DWORD>(at + 1, static_cast<DWORD>(slots_.size()) * 2)), 0);
+    cover(std::max<DWORD>(at + 1, static_cast<DWORD>(slots_.size()) * 2));
     slots_[at] |= bits;
 }
 
@@ -76,67 +89,154 @@ void HeapIndex::addTable(WORD arena, WORD entries, WORD count)
     for (DWORD i = 0; i < count; ++i) mark(entries + i * kEntrySize, kEntry);
 }
 
-DWORD HeapIndex::largestFree() const
+// ---- Free blocks --------------------------------------------------------------------------------
+
+void HeapIndex::setFreeSlot(DWORD at, DWORD size)
 {
-    DWORD largest = 0;
-    for (const FreeBlock& b : free_) largest = std::max<DWORD>(largest, b.size);
-    return largest;
+    if (at >= kSlots) return;
+    if (at >= slots_.size()) cover(std::max<DWORD>(at + 1, static_cast<DWORD>(slots_.size()) * 2));
+    freeBits_[at / kGroupSlots] |= uint64_t{1} << (at % kGroupSlots);
+    freeSize_[at] = static_cast<WORD>(size);
 }
 
-// The first free block at or after `arena`: the hint when it names it, else a binary search
-// without branches on the comparisons (free blocks lie in no order a branch predictor learns).
-std::vector<HeapIndex::FreeBlock>::iterator HeapIndex::findFree(WORD arena)
+void HeapIndex::settleGroup(DWORD group)
 {
-    if (hint_ < free_.size() && free_[hint_].arena == arena) return free_.begin() + static_cast<std::ptrdiff_t>(hint_);
-    size_t n = free_.size();
-    if (n == 0) return free_.end();
-    const FreeBlock* base = free_.data();
-    while (n > 1) {
-        size_t half = n / 2;
-        base += static_cast<size_t>(base[half - 1].arena < arena) * half;
-        n -= half;
+    WORD largest = 0;  // most groups hold no free block after a compaction
+    for (uint64_t bits = freeBits_[group]; bits != 0; bits &= bits - 1)
+        largest = std::max(largest, freeSize_[group * kGroupSlots + static_cast<DWORD>(std::countr_zero(bits))]);
+    groupLargest_[group] = largest;
+}
+
+void HeapIndex::settleRun(DWORD run)
+{
+    DWORD begin = run * kRunGroups;
+    DWORD end = std::min<DWORD>(begin + kRunGroups, static_cast<DWORD>(groupLargest_.size()));
+    runLargest_[run] = *std::max_element(groupLargest_.begin() + begin, groupLargest_.begin() + end);
+}
+
+// Lowest first: the first run whose largest block fits, its first group that does, and in it
+// the first block that does.
+WORD HeapIndex::lowestFit(DWORD need) const
+{
+    for (DWORD run = 0; run < runLargest_.size(); ++run) {
+        if (runLargest_[run] < need) continue;
+        DWORD end = std::min<DWORD>((run + 1) * kRunGroups, static_cast<DWORD>(groupLargest_.size()));
+        for (DWORD group = run * kRunGroups; group < end; ++group) {
+            if (groupLargest_[group] < need) continue;
+            for (uint64_t bits = freeBits_[group]; bits != 0; bits &= bits - 1) {
+                DWORD at = group * kGroupSlots + static_cast<DWORD>(std::countr_zero(bits));
+                if (freeSize_[at] >= need) return static_cast<WORD>(at * 4);
+            }
+        }
     }
-    auto it = free_.begin() + (base - free_.data()) + (base->arena < arena);
-    hint_ = static_cast<size_t>(it - free_.begin());
-    return it;
+    return 0;
+}
+
+WORD HeapIndex::freeAfter(DWORD arena) const
+{
+    DWORD at = arena / 4 + 1;
+    for (DWORD group = at / kGroupSlots; group < freeBits_.size(); ++group) {
+        uint64_t bits = freeBits_[group];
+        if (group == at / kGroupSlots) bits &= ~uint64_t{0} << (at % kGroupSlots);
+        if (bits != 0) return static_cast<WORD>((group * kGroupSlots + static_cast<DWORD>(std::countr_zero(bits))) * 4);
+    }
+    return 0;
+}
+
+std::vector<HeapIndex::FreeBlock> HeapIndex::freeBlocks() const
+{
+    std::vector<FreeBlock> blocks;
+    for (DWORD group = 0; group < freeBits_.size(); ++group) {
+        for (uint64_t bits = freeBits_[group]; bits != 0; bits &= bits - 1) {
+            DWORD at = group * kGroupSlots + static_cast<DWORD>(std::countr_zero(bits));
+            blocks.push_back({static_cast<WORD>(at * 4), freeSize_[at]});
+        }
+    }
+    return blocks;
+}
+
+DWORD HeapIndex::largestFree() const
+{
+    return runLargest_.empty() ? 0 : *std::max_element(runLargest_.begin(), runLargest_.end());
 }
 
 void HeapIndex::addFree(WORD arena, DWORD size)
 {
-    auto it = findFree(arena);
-    if (it != free_.end() && it->arena == arena)
-        it->size = static_cast<WORD>(size);
-    else
-        free_.insert(it, {arena, static_cast<WORD>(size)});
+    setFreeSlot(arena / 4, size);
+    settleFree(arena, arena);
 }
 
 void HeapIndex::removeFree(WORD arena)
 {
-    auto it = findFree(arena);
-    if (it != free_.end() && it->arena == arena) free_.erase(it);
+    if (!isFree(arena / 4)) return;
+    clearFreeSlot(arena / 4);
+    settleFree(arena, arena);
 }
 
 void HeapIndex::resizeFree(WORD arena, DWORD size)
 {
-    auto it = findFree(arena);
-    if (it != free_.end() && it->arena == arena) it->size = static_cast<WORD>(size);
+    if (isFree(arena / 4)) addFree(arena, size);
 }
 
 void HeapIndex::replaceFree(WORD old, WORD arena, DWORD size)
 {
-    auto it = findFree(old);
-    if (it != free_.end() && it->arena == old)
-        *it = {arena, static_cast<WORD>(size)};
-    else
-        addFree(arena, size);
+    if (isFree(old / 4)) clearFreeSlot(old / 4);
+    setFreeSlot(arena / 4, size);
+    settleFree(std::min(old, arena), std::max(old, arena));
 }
 
 void HeapIndex::mergeFree(WORD arena, WORD absorbed, DWORD size)
 {
-    auto it = findFree(arena);
-    if (it == free_.end() || it->arena != arena) return;
-    it->size = static_cast<WORD>(size);
-    if (it + 1 != free_.end() && (it + 1)->arena == absorbed) free_.erase(it + 1);
+    if (!isFree(arena / 4)) return;
+    freeSize_[arena / 4] = static_cast<WORD>(size);
+    // Only when no free block lies between the two, as in the list the heap keeps.
+    if (isFree(absorbed / 4) && freeAfter(arena) == absorbed) clearFreeSlot(absorbed / 4);
+    settleFree(arena, absorbed);
+}
+
+void HeapIndex::dropFreeBetween(DWORD from, DWORD to)
+{
+    DWORD first = from / 4;
+    DWORD last = std::min<DWORD>(to / 4, static_cast<DWORD>(slots_.size()) - 1);
+    for (DWORD group = first / kGroupSlots; group < freeBits_.size() && group <= last / kGroupSlots; ++group) {
+        uint64_t keep = 0;
+        if (group == first / kGroupSlots) keep |= (uint64_t{1} << (first % kGroupSlots)) - 1;
+        if (group == last / kGroupSlots && last % kGroupSlots != kGroupSlots - 1)
+            keep |= ~uint64_t{0} << (last % kGroupSlots + 1);
+        freeBits_[group] &= keep;
+    }
+}
+
+// Groups and runs wholly inside the range hold just the new blocks; those at its two ends are
+// worked out from all their blocks.
+void HeapIndex::replaceFreeBetween(DWORD from, DWORD to, const std::vector<FreeBlock>& blocks)
+{
+    if (freeBits_.empty() || from > to) return;
+    dropFreeBetween(from, to);
+    for (const FreeBlock& b : blocks) setFreeSlot(b.arena / 4, b.size);
+    DWORD firstGroup = from / 4 / kGroupSlots;
+    DWORD lastGroup = std::min<DWORD>(to / 4 / kGroupSlots, static_cast<DWORD>(freeBits_.size()) - 1);
+    DWORD firstRun = firstGroup / kRunGroups;
+    DWORD lastRun = lastGroup / kRunGroups;
+    std::fill(groupLargest_.begin() + firstGroup, groupLargest_.begin() + lastGroup + 1, WORD{0});
+    std::fill(runLargest_.begin() + firstRun, runLargest_.begin() + lastRun + 1, WORD{0});
+    for (const FreeBlock& b : blocks) {
+        DWORD group = b.arena / 4 / kGroupSlots;
+        groupLargest_[group] = std::max(groupLargest_[group], b.size);
+        runLargest_[group / kRunGroups] = std::max(runLargest_[group / kRunGroups], b.size);
+    }
+    settleGroup(firstGroup);
+    settleGroup(lastGroup);
+    settleRun(firstRun);
+    settleRun(lastRun);
+}
+
+void HeapIndex::settleFree(DWORD from, DWORD to)
+{
+    if (freeBits_.empty()) return;
+    DWORD lastGroup = std::min<DWORD>(to / 4 / kGroupSlots, static_cast<DWORD>(freeBits_.size()) - 1);
+    for (DWORD group = from / 4 / kGroupSlots; group <= lastGroup; ++group) settleGroup(group);
+    for (DWORD run = from / 4 / kGroupSlots / kRunGroups; run <= lastGroup / kRunGroups; ++run) settleRun(run);
 }
 
 std::vector<std::string> HeapIndex::differencesFrom(const HeapIndex& truth) const
@@ -152,7 +252,16 @@ std::vector<std::string> HeapIndex::differencesFrom(const HeapIndex& truth) cons
             break;
         }
     }
-    if (free_ != truth.free_) found.push_back("host index out of step: free blocks differ");
+    if (freeBlocks() != truth.freeBlocks()) found.push_back("host index out of step: free blocks differ");
+    auto largest = [](const std::vector<WORD>& sizes, size_t i) { return i < sizes.size() ? sizes[i] : WORD{0}; };
+    for (size_t i = 0; i < std::max(groupLargest_.size(), truth.groupLargest_.size()); ++i) {
+        if (largest(groupLargest_, i) != largest(truth.groupLargest_, i) ||
+            largest(runLargest_, i / kRunGroups) != largest(truth.runLargest_, i / kRunGroups)) {
+            found.push_back("host index out of step: largest free block of the group at " + Hex(i * kGroupSlots * 4) +
+                            " differs");
+            break;
+        }
+    }
     if (discardable_ != truth.discardable_)
         found.push_back("host index out of step: " + std::to_string(discardable_) +
                         " discardable blocks, the segment has " + std::to_string(truth.discardable_));

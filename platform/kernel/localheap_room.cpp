@@ -1,5 +1,6 @@
 // Making room in a local heap: compaction, discarding, growing and shrinking its segment.
 #include <algorithm>
+#include <cstring>
 
 #include "platform/kernel/localheap_heap.h"
 #include "platform/win16.h"
@@ -37,51 +38,60 @@ WORD Heap::obtain(DWORD need, WORD flags, WORD blockType)
 // between two blocks that cannot move (fixed or locked) become one free block, directly before
 // the block that stopped them. One pass from each free block: the blocks before the lowest free
 // block, and those between a block that stopped a slide and the next free block, stay as they
-// are. The free list is then linked afresh in address order, the highest block first.
+// are. The free list is then linked afresh in address order, the highest block first. The
+// index's largest free sizes are worked out once, after the pass.
 void Heap::compactAll()
 {
-    // The new free blocks are written over the old ones in the index: there are never more of
-    // them than of the old ones passed.
-    std::vector<HeapIndex::FreeBlock> blocks = index_->takeFreeBlocks();
-    if (blocks.empty()) {
-        index_->setFreeBlocks(std::move(blocks));
-        return;  // nothing can slide, and the free list is empty already
-    }
-    size_t kept = 0;
+    WORD run = index_->lowestFit(1);  // where the next block slides to
+    if (run == 0) return;             // nothing can slide, and the free list is empty already
     const WORD end = last();
+    const WORD start = run;
     DWORD steps = walkLimit();
     bool damaged = false;
-    size_t i = 0;
-    while (i < blocks.size() && !damaged) {
-        WORD run = blocks[i].arena;  // where the next block slides to
+    // The pass holds the segment and the index's block starts in locals: its stores to the
+    // segment's bytes could otherwise alias any member the loop reads. Every arena below the
+    // sentinel has its header inside the segment (Open checked the sentinel), and so has every
+    // block that ends at or before it: the slide reads and writes them unchecked. Entries are any
+    // word a block holds, and stay checked.
+    BYTE* const seg = bytes_.data();
+    const DWORD segSize = bytes_.size();
+    const HeapIndex::BlockStarts starts = index_->blockStarts();
+    auto load = [seg](DWORD at) {
+        WORD value;
+        std::memcpy(&value, seg + at, sizeof value);
+        return value;
+    };
+    auto store = [seg](DWORD at, WORD value) { std::memcpy(seg + at, &value, sizeof value); };
+    std::vector<HeapIndex::FreeBlock> left;  // the free blocks the slides leave
+    WORD reached = 0;                        // where the last slide ended
+    while (run != 0) {
         if (run <= first() || run >= end || type(run) != kTypeFree) {
             damaged = true;  // the index is out of step with the segment
             break;
         }
         WORD before = prev(run);
         WORD a = run;
-        // Every arena below the sentinel has its header inside the segment (Open checked the
-        // sentinel), and so has every block that ends at or before it: the slide reads and
-        // writes them unchecked. Entries are any word a block holds, and stay checked.
         while (a != end) {
-            WORD header = bytes_.wordAt(a);
-            WORD after = bytes_.wordAt(a + 2);
+            WORD header = load(a);
+            WORD after = load(a + 2);
             if (after <= a || after > end || steps-- == 0) {
                 damaged = true;  // a damaged chain: leave the rest as it is
                 break;
             }
             WORD blockType = header & kTypeMask;
             if (blockType == kTypeFree) {
-                if (a != run) index_->removeBlock(a);
-            } else if (WORD entry = bytes_.wordAt(a + kBackLink);
-                       blockType == kTypeMoveable && bytes_.byte(entry + kEntryLocks) == 0) {
+                if (a != run) starts.remove(a);
+            } else if (DWORD entry = load(a + kBackLink);
+                       blockType == kTypeMoveable &&
+                       (entry + kEntryLocks >= segSize || seg[entry + kEntryLocks] == 0)) {
                 DWORD size = DWORD{after} - a;
-                bytes_.moveWithin(run, a, size);
-                bytes_.setWord(entry + kEntryAddress, run + kMoveableData);
-                bytes_.setWordAt(run, static_cast<WORD>(before | kTypeMoveable));
-                bytes_.setWordAt(run + 2, static_cast<WORD>(run + size));
-                index_->removeBlock(a);
-                index_->addBlock(run);
+                std::memmove(seg + run, seg + a, size);
+                if (entry + kEntryAddress + 2 <= segSize)
+                    store(entry + kEntryAddress, static_cast<WORD>(run + kMoveableData));
+                store(run, static_cast<WORD>(before | kTypeMoveable));
+                store(run + 2, static_cast<WORD>(run + size));
+                starts.remove(a);
+                starts.add(run);
                 before = run;
                 run = static_cast<WORD>(run + size);
             } else {
@@ -89,25 +99,27 @@ void Heap::compactAll()
             }
             a = after;
         }
-        while (i < blocks.size() && blocks[i].arena <= a) ++i;
+        // The free blocks the slide passed go; what it left behind is the one free block.
+        reached = a;
         if (run < a) {
             setHeader(run, before, kTypeFree, a);
             setPrevKeepType(a, run);
-            index_->addBlock(run);
-            blocks[kept++] = {run, static_cast<WORD>(a - run)};
+            starts.add(run);
+            left.push_back({run, static_cast<WORD>(a - run)});
         }
+        if (damaged) break;
+        run = index_->freeAfter(a);
     }
-    if (damaged) {
-        while (i < blocks.size()) blocks[kept++] = blocks[i++];
-    }
-    blocks.resize(kept);
+    if (reached != 0) index_->replaceFreeBetween(start, reached, left);
 
-    setInfoWord(kInfoFreeList, blocks.empty() ? 0 : blocks.back().arena);
-    for (size_t k = 0; k < blocks.size(); ++k) {
-        bytes_.setWord(blocks[k].arena + kFreeNext, k > 0 ? blocks[k - 1].arena : 0);
-        bytes_.setWord(blocks[k].arena + kFreePrev, k + 1 < blocks.size() ? blocks[k + 1].arena : 0);
+    // The free list afresh in address order, the highest block first. Without damage it holds
+    // just the blocks the slides left; with it, also those the pass did not reach.
+    if (damaged) left = index_->freeBlocks();
+    setInfoWord(kInfoFreeList, left.empty() ? 0 : left.back().arena);
+    for (size_t k = 0; k < left.size(); ++k) {
+        bytes_.setWord(left[k].arena + kFreeNext, k > 0 ? left[k - 1].arena : 0);
+        bytes_.setWord(left[k].arena + kFreePrev, k + 1 < left.size() ? left[k + 1].arena : 0);
     }
-    index_->setFreeBlocks(std::move(blocks));
     if (damaged) rebuildIndex();
 }
 
