@@ -164,17 +164,15 @@ public:
     // pass's writes to the segment do not make the compiler read the index's members again.
     struct BlockStarts {
         uint8_t* slots;
-        DWORD count;
-        void add(DWORD arena) const
-        {
-            if (arena / 4 < count) slots[arena / 4] |= kBlockStart;
-        }
-        void remove(DWORD arena) const
-        {
-            if (arena / 4 < count) slots[arena / 4] &= static_cast<uint8_t>(~(kBlockStart | kTableBlock));
-        }
+        void add(DWORD arena) const { slots[arena / 4] |= kBlockStart; }
+        void remove(DWORD arena) const { slots[arena / 4] &= static_cast<uint8_t>(~(kBlockStart | kTableBlock)); }
     };
-    BlockStarts blockStarts() { return {slots_.data(), static_cast<DWORD>(slots_.size())}; }
+    // Covers every arena up to `last`: the view's calls take no bounds check.
+    BlockStarts blockStarts(WORD last)
+    {
+        cover(DWORD{last} / 4 + 1);
+        return {slots_.data()};
+    }
     void addTable(WORD arena, WORD entries, WORD count);
 
     // The lowest free block of at least `need` bytes, 0 if none.
@@ -245,6 +243,10 @@ private:
     void setFreeSlot(DWORD at, DWORD size);
     void clearFreeSlot(DWORD at) { freeBits_[at / kGroupSlots] &= ~(uint64_t{1} << (at % kGroupSlots)); }
     void dropFreeBetween(DWORD from, DWORD to);
+    // Sets or clears the free block at slot `at`, its group and run settled.
+    void setFree(DWORD at, DWORD size);
+    void clearFree(DWORD at);
+    void freeSizeChanged(DWORD at, WORD before, WORD after);
     // Works out the largest sizes of a group, of a run of groups, of the groups and runs that
     // hold the offsets from `from` to `to`.
     void settleGroup(DWORD group);

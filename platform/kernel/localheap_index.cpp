@@ -111,7 +111,9 @@ void HeapIndex::settleRun(DWORD run)
 {
     DWORD begin = run * kRunGroups;
     DWORD end = std::min<DWORD>(begin + kRunGroups, static_cast<DWORD>(groupLargest_.size()));
-    runLargest_[run] = *std::max_element(groupLargest_.begin() + begin, groupLargest_.begin() + end);
+    WORD largest = 0;
+    for (DWORD group = begin; group < end; ++group) largest = std::max(largest, groupLargest_[group]);
+    runLargest_[run] = largest;
 }
 
 // Lowest first: the first run whose largest block fits, its first group that does, and in it
@@ -160,38 +162,68 @@ DWORD HeapIndex::largestFree() const
     return runLargest_.empty() ? 0 : *std::max_element(runLargest_.begin(), runLargest_.end());
 }
 
-void HeapIndex::addFree(WORD arena, DWORD size)
+// A free block at slot `at` went from `before` bytes to `after` (0: none). A group's largest
+// size, and its run's, is worked out again only when the block that was the largest shrank.
+void HeapIndex::freeSizeChanged(DWORD at, WORD before, WORD after)
 {
-    setFreeSlot(arena / 4, size);
-    settleFree(arena, arena);
+    DWORD group = at / kGroupSlots;
+    DWORD run = group / kRunGroups;
+    WORD largest = groupLargest_[group];
+    if (after >= largest) {
+        groupLargest_[group] = after;
+        runLargest_[run] = std::max(runLargest_[run], after);
+    } else if (before == largest) {
+        settleGroup(group);
+        if (largest == runLargest_[run]) settleRun(run);
+    }
 }
 
-void HeapIndex::removeFree(WORD arena)
+void HeapIndex::setFree(DWORD at, DWORD size)
 {
-    if (!isFree(arena / 4)) return;
-    clearFreeSlot(arena / 4);
-    settleFree(arena, arena);
+    if (at >= kSlots) return;
+    WORD before = isFree(at) ? freeSize_[at] : 0;
+    setFreeSlot(at, size);
+    freeSizeChanged(at, before, static_cast<WORD>(size));
 }
+
+void HeapIndex::clearFree(DWORD at)
+{
+    if (!isFree(at)) return;
+    clearFreeSlot(at);
+    freeSizeChanged(at, freeSize_[at], 0);
+}
+
+void HeapIndex::addFree(WORD arena, DWORD size) { setFree(arena / 4, size); }
+
+void HeapIndex::removeFree(WORD arena) { clearFree(arena / 4); }
 
 void HeapIndex::resizeFree(WORD arena, DWORD size)
 {
-    if (isFree(arena / 4)) addFree(arena, size);
+    if (isFree(arena / 4)) setFree(arena / 4, size);
 }
 
 void HeapIndex::replaceFree(WORD old, WORD arena, DWORD size)
 {
-    if (isFree(old / 4)) clearFreeSlot(old / 4);
-    setFreeSlot(arena / 4, size);
-    settleFree(std::min(old, arena), std::max(old, arena));
+    DWORD from = old / 4;
+    DWORD to = arena / 4;
+    if (isFree(from) && to < kSlots && from / kGroupSlots == to / kGroupSlots && !isFree(to)) {
+        // Most often the rest of a block cut from its start: one change in one group.
+        WORD before = freeSize_[from];
+        clearFreeSlot(from);
+        setFreeSlot(to, size);
+        freeSizeChanged(to, before, static_cast<WORD>(size));
+        return;
+    }
+    clearFree(from);
+    setFree(to, size);
 }
 
 void HeapIndex::mergeFree(WORD arena, WORD absorbed, DWORD size)
 {
     if (!isFree(arena / 4)) return;
-    freeSize_[arena / 4] = static_cast<WORD>(size);
     // Only when no free block lies between the two, as in the list the heap keeps.
-    if (isFree(absorbed / 4) && freeAfter(arena) == absorbed) clearFreeSlot(absorbed / 4);
-    settleFree(arena, absorbed);
+    if (isFree(absorbed / 4) && freeAfter(arena) == absorbed) clearFree(absorbed / 4);
+    setFree(arena / 4, size);
 }
 
 void HeapIndex::dropFreeBetween(DWORD from, DWORD to)
