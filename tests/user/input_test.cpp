@@ -199,6 +199,24 @@ TEST_F(UserTest, DoubleClicksNeedTheClassStyleTimeAndPlace)
         ASSERT_EQ(presses.size(), 2u);
         EXPECT_EQ(presses[1], c.second) << "delay " << c.delay << " dx " << c.secondDx;
     }
+    // With nobody holding the focus, keys come as system keys: Shift or Ctrl alone between the
+    // two clicks (as clicks made with one held have it) leaves them a double click; Tab ends it.
+    struct Between {
+        WORD vk;
+        UINT second;
+    };
+    for (Between b : {Between{VK_CONTROL, WM_LBUTTONDBLCLK}, Between{VK_SHIFT, WM_LBUTTONDBLCLK},
+                      Between{VK_TAB, WM_LBUTTONDOWN}}) {
+        emu::InjectClick(100, 100, false, 1000);
+        emu::PumpMessages();
+        SetFocus(0);
+        emu::InjectKeyStroke(b.vk);
+        emu::InjectClick(100, 100, false, 100);
+        Log().clear();
+        emu::PumpMessages();
+        EXPECT_EQ(MessagesOf(rec, {WM_SYSKEYDOWN}), std::vector<UINT>{WM_SYSKEYDOWN}) << b.vk;
+        EXPECT_EQ(MessagesOf(rec, {WM_LBUTTONDOWN, WM_LBUTTONDBLCLK}), std::vector<UINT>{b.second}) << b.vk;
+    }
     // A double click on the caption maximises, another restores.
     RECT r = WindowRectOf(rec);
     emu::InjectClick(r.left + 60, r.top + 10, false, 1000);

@@ -292,7 +292,11 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         }
         return 0;
     case WM_SYSKEYDOWN:
-        s.lastClick.valid = false;
+        // A key that may act ends a double click begun before it; Shift and Ctrl alone do
+        // nothing, and a click made with one held stays half of a double click.
+        if (wParam != VK_SHIFT && wParam != VK_CONTROL) {
+            s.lastClick.valid = false;
+        }
         if (wParam == VK_MENU) {
             s.altAlone = true;
             return 0;
