@@ -86,7 +86,8 @@ public:
     WORD selector() const { return selector_; }
     bool present() const { return data_ != nullptr; }
     DWORD size() const { return size_; }
-    bool inside(DWORD offset, DWORD length) const { return offset <= size_ && length <= size_ - offset; }
+    // One comparison: in 64 bits the sum cannot wrap.
+    bool inside(DWORD offset, DWORD length) const { return uint64_t{offset} + length <= size_; }
 
     BYTE byte(DWORD offset) const { return offset < size_ ? data_[offset] : 0; }
     WORD word(DWORD offset) const { return inside(offset, 2) ? wordAt(offset) : 0; }
@@ -215,10 +216,12 @@ private:
     static constexpr DWORD kGroupSlots = 64;
     static constexpr DWORD kRunGroups = 16;
 
+    // A free entry's flags (0xFF) carry the discarded bit, so that one test leaves it out too.
+    static_assert(layout::kEntryFree & layout::kEntryDiscarded);
     static int Counts(BYTE entryFlags)
     {
-        return entryFlags != layout::kEntryFree && !(entryFlags & layout::kEntryDiscarded) &&
-               (entryFlags & layout::kEntryDiscardable);
+        return static_cast<int>(!(entryFlags & layout::kEntryDiscarded)) &
+               static_cast<int>((entryFlags & layout::kEntryDiscardable) != 0);
     }
     uint8_t slot(DWORD offset) const { return offset / 4 < slots_.size() ? slots_[offset / 4] : 0; }
     void mark(DWORD offset, uint8_t bits)

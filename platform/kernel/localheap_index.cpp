@@ -69,9 +69,10 @@ void HeapIndex::cover(DWORD slots)
     slots_.resize(slots, 0);
     freeSize_.resize(slots, 0);
     DWORD groups = (slots + kGroupSlots - 1) / kGroupSlots;
+    DWORD runs = (groups + kRunGroups - 1) / kRunGroups;
     freeBits_.resize(groups, 0);
-    groupLargest_.resize(groups, 0);
-    runLargest_.resize((groups + kRunGroups - 1) / kRunGroups, 0);
+    groupLargest_.resize(runs * kRunGroups, 0);  // whole runs: a run is settled in one sweep
+    runLargest_.resize(runs, 0);
 }
 
 // The segment grew past what the slots covered.
@@ -109,10 +110,9 @@ void HeapIndex::settleGroup(DWORD group)
 
 void HeapIndex::settleRun(DWORD run)
 {
-    DWORD begin = run * kRunGroups;
-    DWORD end = std::min<DWORD>(begin + kRunGroups, static_cast<DWORD>(groupLargest_.size()));
+    const WORD* groups = groupLargest_.data() + run * kRunGroups;
     WORD largest = 0;
-    for (DWORD group = begin; group < end; ++group) largest = std::max(largest, groupLargest_[group]);
+    for (DWORD i = 0; i < kRunGroups; ++i) largest = groups[i] > largest ? groups[i] : largest;
     runLargest_[run] = largest;
 }
 
