@@ -1,4 +1,9 @@
 // The window record as programs see it: words, relations, classes, bad handles, coordinates.
+#include <algorithm>
+#include <iterator>
+#include <random>
+#include <set>
+
 #include "user_fixture.h"
 
 namespace {
@@ -63,6 +68,42 @@ TEST_F(UserTest, GetWindowWalksChildrenInZOrder)
     EXPECT_EQ(GetWindow(owned, GW_OWNER), p);
     DestroyWindow(p);
     EXPECT_FALSE(IsWindow(owned));
+}
+
+// Windows made and destroyed at random, on past the end of the handle range and round again:
+// every 16-bit value names a window exactly while one made under it lives.
+TEST_F(UserTest, EveryHandleValueNamesAWindowExactlyWhileItLives)
+{
+    WNDCLASS wc{};
+    wc.lpfnWndProc = DefWindowProc;
+    wc.hInstance = instance;
+    wc.lpszClassName = "Plain";
+    ASSERT_NE(RegisterClass(&wc), 0);
+    std::mt19937 rng(12);
+    std::set<HWND> live;
+    HWND lowest = 0xFFFF;
+    auto everyValueAgrees = [&] {
+        for (unsigned value = 0; value <= 0xFFFF; ++value) {
+            const auto h = static_cast<HWND>(value);
+            if (h == GetDesktopWindow()) continue;
+            ASSERT_EQ(IsWindow(h) != FALSE, live.count(h) != 0) << "handle " << value;
+        }
+    };
+    for (int step = 0; step < 40000; ++step) {
+        if (live.size() < 8 || (live.size() < 200 && rng() % 2 == 0)) {
+            HWND h = CreateWindow("Plain", "", WS_POPUP, 0, 0, 10, 10, 0, 0, instance, 0);
+            ASSERT_NE(h, 0);
+            ASSERT_TRUE(live.insert(h).second) << "handle " << h << " given twice";
+            lowest = std::min(lowest, h);
+        } else {
+            auto victim = std::next(live.begin(), static_cast<long>(rng() % live.size()));
+            ASSERT_TRUE(DestroyWindow(*victim));
+            live.erase(victim);
+        }
+        if (step % 10000 == 0) everyValueAgrees();
+    }
+    everyValueAgrees();
+    EXPECT_LT(lowest, 0x1000);  // the handles went round the range
 }
 
 TEST_F(UserTest, BadWindowHandlesFailCleanly)

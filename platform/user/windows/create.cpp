@@ -25,7 +25,7 @@ HWND NewHandle(State& s)
         if (s.nextHandle < 0x0100) {
             s.nextHandle = 0x0104;
         }
-        if (h != 0 && s.windows.find(h) == s.windows.end()) {
+        if (h != 0 && s.windows.find(h) == nullptr) {
             return h;
         }
     }
@@ -266,7 +266,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, 
     w.client = w.window;
     w.extra.assign(static_cast<size_t>(cls->wndExtra), 0);
     ++cls->windows;
-    s.windows.emplace(hwnd, std::move(record));
+    s.windows.add(std::move(record));
     // A child goes below its siblings, so that the first child is the first one made (a dialog's
     // first control); a top-level window goes on top of the others.
     if (Window* p = Find(Find(hwnd)->parent)) {

@@ -43,12 +43,13 @@ void MakeDesktop(State& s)
     cls->windows = 1;
     s.desktop = w->hwnd;
     s.classes.push_back(std::move(cls));
-    s.windows.emplace(w->hwnd, std::move(w));
+    s.windows.add(std::move(w));
 }
 
 // The window system starts on its first use: the scratch segment, the desktop window and the
-// system classes.
-State& StartWindowSystem(UserState& user)
+// system classes. Kept out of S(), which every look-up of a window calls, so that S() stays a
+// few instructions.
+[[gnu::noinline]] State& StartWindowSystem(UserState& user)
 {
     user.windowSystem = std::make_unique<State>();
     State& s = *user.windowSystem;
@@ -84,15 +85,26 @@ void ResizeDesktop()
     InvalidateWholeWindow(s.desktop, true);
 }
 
-Window* Find(HWND hwnd)
+void WindowTable::add(std::unique_ptr<Window> w)
 {
-    if (hwnd == 0) {
-        return nullptr;
+    const HWND hwnd = w->hwnd;
+    std::unique_ptr<Page>& page = pages_[hwnd >> 8];
+    if (page == nullptr) {
+        page = std::make_unique<Page>();
     }
-    State& s = S();
-    auto it = s.windows.find(hwnd);
-    return it == s.windows.end() ? nullptr : it->second.get();
+    (*page)[hwnd & 0xFF] = w.get();
+    owned_.emplace(hwnd, std::move(w));
 }
+
+void WindowTable::erase(HWND hwnd)
+{
+    if (const std::unique_ptr<Page>& page = pages_[hwnd >> 8]) {
+        (*page)[hwnd & 0xFF] = nullptr;
+    }
+    owned_.erase(hwnd);
+}
+
+Window* Find(HWND hwnd) { return hwnd != 0 ? S().windows.find(hwnd) : nullptr; }
 
 Window* FindNonDesktop(HWND hwnd)
 {

@@ -2,6 +2,7 @@
 // what the window system keeps.
 #pragma once
 
+#include <array>
 #include <deque>
 #include <functional>
 #include <map>
@@ -16,8 +17,28 @@
 
 namespace emu::user {
 
+// The windows by handle: owned in handle order, and found without a search through 256 pages of
+// 256 handles each, a page made when a handle in it is first used.
+class WindowTable {
+public:
+    Window* find(HWND hwnd) const
+    {
+        const std::unique_ptr<Page>& page = pages_[hwnd >> 8];
+        return page != nullptr ? (*page)[hwnd & 0xFF] : nullptr;
+    }
+    void add(std::unique_ptr<Window> w);
+    void erase(HWND hwnd);
+    auto begin() { return owned_.begin(); }
+    auto end() { return owned_.end(); }
+
+private:
+    using Page = std::array<Window*, 256>;
+    std::map<HWND, std::unique_ptr<Window>> owned_;
+    std::array<std::unique_ptr<Page>, 256> pages_;
+};
+
 struct State {
-    std::map<HWND, std::unique_ptr<Window>> windows;
+    WindowTable windows;
     std::vector<std::unique_ptr<WindowClass>> classes;
     ATOM nextAtom = 0xC000;
     WORD nextHandle = 0x1C24;
