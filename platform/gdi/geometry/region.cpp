@@ -102,6 +102,14 @@ int Region::area() const
 void Region::unite(const Rect& r)
 {
     if (r.empty()) return;
+    // A rectangle already covered by one piece adds nothing (the screen's dirty area, once it is
+    // the whole screen, takes every drawing call this way).
+    for (const Rect& existing : rects_) {
+        if (existing.left <= r.left && existing.top <= r.top && r.right <= existing.right &&
+            r.bottom <= existing.bottom) {
+            return;
+        }
+    }
     // Only the parts of r not yet covered are added, which keeps the list disjoint.
     std::vector<Rect> pieces{r};
     std::vector<Rect> next;
