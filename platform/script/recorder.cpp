@@ -152,6 +152,11 @@ void Recorder::StartGesture(Gesture::Kind kind, const display::InputEvent& event
     }
     ReleaseHeld(false);
     DecideCurrent();
+    if (loop_ && loop_->gestures.size() == 1) {
+        // The opening gesture is over: a drag may have gone on from the popup it opened to another.
+        const user::menubar::TrackingState& tracking = user::menubar::Tracking();
+        loop_->openedPopup = tracking.popups.empty() ? 0 : tracking.popups.back().menu;
+    }
     current_ = Gesture{};
     current_->kind = kind;
     current_->events.push_back(event);

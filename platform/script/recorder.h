@@ -116,7 +116,7 @@ private:
     struct MenuLoop {
         std::vector<Gesture> gestures;  // the one that opened it first
         Snapshot before;
-        HMENU openedPopup = 0;
+        HMENU openedPopup = 0;  // the popup open once the opening gesture was over
         HWND activeAtStart = 0;
         // A failure waited for its call when the loop's opening gesture began (the loop may have
         // taken it already as it opened).

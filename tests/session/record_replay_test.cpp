@@ -206,4 +206,8 @@ TEST(RecordReplay, TwoInstancesWithPressesOnTheBarAndTheSystemMenuBoxReplayToThe
     RecordAndReplay(false, 2, 396u);
 }
 
+// A sequence that once diverged: a drag that opened a menu on the bar of the instance behind and
+// went on to another entry of the bar, whose popup was open when it ended (7550).
+TEST(RecordReplay, TwoInstancesWithADragAlongAMenuBarReplayToTheSameState) { RecordAndReplay(false, 2, 7550u); }
+
 }  // namespace
