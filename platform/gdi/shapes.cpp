@@ -9,16 +9,35 @@
 
 namespace emu::gdi {
 
+namespace {
+
+// Copies made by the library, many pixels at a time, beat a loop from this many pixels on; a
+// narrower run (a frame's side) is quicker filled in place.
+constexpr size_t kCopyFrom = 16;
+
+// Fills a run of pixels: a wide one has its first pixels filled and then copied onto what
+// follows, twice as many each time.
+void FillRun(uint32_t* run, size_t width, uint32_t pixel)
+{
+    size_t filled = std::min(width, kCopyFrom);
+    std::fill(run, run + filled, pixel);
+    while (filled < width) {
+        const size_t more = std::min(filled, width - filled);
+        std::memcpy(run + filled, run, more * sizeof *run);
+        filled += more;
+    }
+}
+
+}  // namespace
+
 void FillPixels(const DeviceContext& dc, const Rect& r, uint32_t pixel)
 {
     display::Framebuffer& screen = display::Screen();
     ForEachDrawablePiece(dc, r, [&](const Rect& piece) {
         const size_t width = static_cast<size_t>(piece.width());
         uint32_t* first = screen.row(piece.top) + piece.left;
-        std::fill(first, first + width, pixel);
-        // Wide rows below the first are copies of it, which the library makes many pixels at a
-        // time; a narrow one (a frame's side) is quicker filled in place.
-        constexpr size_t kCopyFrom = 16;
+        FillRun(first, width, pixel);
+        // The rows below are copies of the first.
         for (int y = piece.top + 1; y < piece.bottom; ++y) {
             uint32_t* row = screen.row(y) + piece.left;
             if (width >= kCopyFrom) {

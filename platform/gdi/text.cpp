@@ -39,6 +39,11 @@ public:
             for (; bits != 0; bits &= bits - 1u) out[std::countr_zero(bits)] = text_;
             return;
         }
+        if (n == 8) {  // a whole cell of the fixed fonts, the most common row
+            std::memcpy(out, quads_[bits & 15u], sizeof quads_[0]);
+            std::memcpy(out + 4, quads_[bits >> 4 & 15u], sizeof quads_[0]);
+            return;
+        }
         int i = 0;
         for (; i + 4 <= n; i += 4, bits >>= 4) std::memcpy(out + i, quads_[bits & 15u], sizeof quads_[0]);
         for (; i < n; ++i, bits >>= 1) out[i] = (bits & 1u) ? text_ : bk_;
@@ -86,11 +91,12 @@ int PaintText(const DeviceContext& dc, int x, int y, const FontData& font, const
                 const int y0 = std::max(cellTop, piece.top);
                 const int y1 = std::min(cellTop + font.height, piece.bottom);
                 const int skip = x0 - cellLeft;  // the glyph's columns left of the piece
-                for (int py = y0; py < y1; ++py) {
-                    uint32_t bits = font.rows[glyph.firstRow + static_cast<uint32_t>(py - cellTop)];
-                    // The underline sits on the first row below the baseline.
-                    if (i == underline && py - cellTop == std::min<int>(font.ascent, font.height - 1)) bits = ~0u;
-                    ink.row(screen.row(py) + x0, x1 - x0, skip < 32 ? bits >> skip : 0u);
+                // The underline sits on the first row below the baseline.
+                const int underlined = i == underline ? cellTop + std::min<int>(font.ascent, font.height - 1) : -1;
+                const uint32_t* bits = font.rows + glyph.firstRow + (y0 - cellTop);  // the cell's row at y0
+                for (int py = y0; py < y1; ++py, ++bits) {
+                    const uint32_t row = py == underlined ? ~0u : *bits;
+                    ink.row(screen.row(py) + x0, x1 - x0, skip < 32 ? row >> skip : 0u);
                 }
             }
             cellLeft = cellRight;
