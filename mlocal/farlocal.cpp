@@ -93,9 +93,9 @@ static DWORD FarFindEntry(FarPtr<ARENA> lpFirst, DWORD dwFrom, DWORD dwEntries, 
 // The first of the entries whose mark is at most bLimit, dwCount if none.
 static DWORD FarFirstOpenEntry(const ARENA* aEntries, DWORD dwCount, BYTE bLimit)
 {
-    if (bLimit == 0) {
-        // Only an unmarked entry will do: a search for zero bytes, which are seldom anything
-        // else (a heap handle is a selector, and entries without a heap end the run).
+    if (bLimit == 0 && dwCount >= FL_SINGLEREADS) {
+        // Only an unmarked entry will do: a search of a block for zero bytes, which are seldom
+        // anything else (a heap handle is a selector, and entries without a heap end the run).
         const BYTE* pBytes = reinterpret_cast<const BYTE*>(aEntries);
         DWORD dwBytes = dwCount * FL_ENTRYSIZE;
         DWORD dwAt = 0;
