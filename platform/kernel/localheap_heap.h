@@ -255,6 +255,20 @@ private:
     void settleGroup(DWORD group);
     void settleRun(DWORD run);
     void settleFree(DWORD from, DWORD to);
+    // Every change of a group's or a run's largest size goes through these, which keep the
+    // masks of groups and runs that hold a free block in step.
+    void setGroupLargest(DWORD group, WORD largest)
+    {
+        groupLargest_[group] = largest;
+        auto bit = static_cast<uint16_t>(1u << (group % kRunGroups));
+        uint16_t& groups = runGroups_[group / kRunGroups];
+        groups = static_cast<uint16_t>(largest != 0 ? groups | bit : groups & ~bit);
+    }
+    void setRunLargest(DWORD run, WORD largest)
+    {
+        runLargest_[run] = largest;
+        runsWithFree_ = largest != 0 ? runsWithFree_ | uint64_t{1} << run : runsWithFree_ & ~(uint64_t{1} << run);
+    }
 
     WORD info_ = 0;
     WORD first_ = 0;
@@ -264,6 +278,12 @@ private:
     std::vector<uint64_t> freeBits_;  // per group of slots
     std::vector<WORD> groupLargest_;  // per group
     std::vector<WORD> runLargest_;    // per run of groups
+    // Which groups of each run hold a free block, and which runs do, so that a search for the
+    // lowest fit passes over the empty ones without looking at them (a filling heap has its one
+    // free block at its end).
+    std::vector<uint16_t> runGroups_;  // per run: a bit per group
+    uint64_t runsWithFree_ = 0;        // a bit per run
+    static_assert(kRunGroups <= 16 && 0x10000 / 4 / kGroupSlots / kRunGroups <= 64);
     DWORD discardable_ = 0;
 };
 

@@ -73,6 +73,7 @@ void HeapIndex::cover(DWORD slots)
     freeBits_.resize(groups, 0);
     groupLargest_.resize(runs * kRunGroups, 0);  // whole runs: a run is settled in one sweep
     runLargest_.resize(runs, 0);
+    runGroups_.resize(runs, 0);
 }
 
 // The segment grew past what the slots covered.
@@ -105,7 +106,7 @@ void HeapIndex::settleGroup(DWORD group)
     WORD largest = 0;  // most groups hold no free block after a compaction
     for (uint64_t bits = freeBits_[group]; bits != 0; bits &= bits - 1)
         largest = std::max(largest, freeSize_[group * kGroupSlots + static_cast<DWORD>(std::countr_zero(bits))]);
-    groupLargest_[group] = largest;
+    setGroupLargest(group, largest);
 }
 
 void HeapIndex::settleRun(DWORD run)
@@ -113,17 +114,18 @@ void HeapIndex::settleRun(DWORD run)
     const WORD* groups = groupLargest_.data() + run * kRunGroups;
     WORD largest = 0;
     for (DWORD i = 0; i < kRunGroups; ++i) largest = groups[i] > largest ? groups[i] : largest;
-    runLargest_[run] = largest;
+    setRunLargest(run, largest);
 }
 
 // Lowest first: the first run whose largest block fits, its first group that does, and in it
 // the first block that does.
 WORD HeapIndex::lowestFit(DWORD need) const
 {
-    for (DWORD run = 0; run < runLargest_.size(); ++run) {
+    for (uint64_t runs = runsWithFree_; runs != 0; runs &= runs - 1) {
+        auto run = static_cast<DWORD>(std::countr_zero(runs));
         if (runLargest_[run] < need) continue;
-        DWORD end = std::min<DWORD>((run + 1) * kRunGroups, static_cast<DWORD>(groupLargest_.size()));
-        for (DWORD group = run * kRunGroups; group < end; ++group) {
+        for (uint32_t groups = runGroups_[run]; groups != 0; groups &= groups - 1) {
+            DWORD group = run * kRunGroups + static_cast<DWORD>(std::countr_zero(groups));
             if (groupLargest_[group] < need) continue;
             for (uint64_t bits = freeBits_[group]; bits != 0; bits &= bits - 1) {
                 DWORD at = group * kGroupSlots + static_cast<DWORD>(std::countr_zero(bits));
@@ -170,8 +172,8 @@ void HeapIndex::freeSizeChanged(DWORD at, WORD before, WORD after)
     DWORD run = group / kRunGroups;
     WORD largest = groupLargest_[group];
     if (after >= largest) {
-        groupLargest_[group] = after;
-        runLargest_[run] = std::max(runLargest_[run], after);
+        setGroupLargest(group, after);
+        setRunLargest(run, std::max(runLargest_[run], after));
     } else if (before == largest) {
         settleGroup(group);
         if (largest == runLargest_[run]) settleRun(run);
@@ -252,10 +254,16 @@ void HeapIndex::replaceFreeBetween(DWORD from, DWORD to, const std::vector<FreeB
     DWORD lastRun = lastGroup / kRunGroups;
     std::fill(groupLargest_.begin() + firstGroup, groupLargest_.begin() + lastGroup + 1, WORD{0});
     std::fill(runLargest_.begin() + firstRun, runLargest_.begin() + lastRun + 1, WORD{0});
+    for (DWORD run = firstRun; run <= lastRun; ++run) {
+        DWORD low = std::max(firstGroup, run * kRunGroups) - run * kRunGroups;
+        DWORD high = std::min(lastGroup, run * kRunGroups + kRunGroups - 1) - run * kRunGroups;
+        runGroups_[run] &= static_cast<uint16_t>(~(((2u << high) - 1) & ~((1u << low) - 1)));
+        runsWithFree_ &= ~(uint64_t{1} << run);
+    }
     for (const FreeBlock& b : blocks) {
         DWORD group = b.arena / 4 / kGroupSlots;
-        groupLargest_[group] = std::max(groupLargest_[group], b.size);
-        runLargest_[group / kRunGroups] = std::max(runLargest_[group / kRunGroups], b.size);
+        setGroupLargest(group, std::max(groupLargest_[group], b.size));
+        setRunLargest(group / kRunGroups, std::max(runLargest_[group / kRunGroups], b.size));
     }
     settleGroup(firstGroup);
     settleGroup(lastGroup);
@@ -287,8 +295,14 @@ std::vector<std::string> HeapIndex::differencesFrom(const HeapIndex& truth) cons
     if (freeBlocks() != truth.freeBlocks()) found.push_back("host index out of step: free blocks differ");
     auto largest = [](const std::vector<WORD>& sizes, size_t i) { return i < sizes.size() ? sizes[i] : WORD{0}; };
     for (size_t i = 0; i < std::max(groupLargest_.size(), truth.groupLargest_.size()); ++i) {
+        auto marked = [i](const HeapIndex& index) {
+            size_t run = i / kRunGroups;
+            return run < index.runGroups_.size() && (index.runGroups_[run] >> (i % kRunGroups) & 1) != 0 &&
+                   (index.runsWithFree_ >> run & 1) != 0;
+        };
         if (largest(groupLargest_, i) != largest(truth.groupLargest_, i) ||
-            largest(runLargest_, i / kRunGroups) != largest(truth.runLargest_, i / kRunGroups)) {
+            largest(runLargest_, i / kRunGroups) != largest(truth.runLargest_, i / kRunGroups) ||
+            marked(*this) != marked(truth)) {
             found.push_back("host index out of step: largest free block of the group at " + Hex(i * kGroupSlots * 4) +
                             " differs");
             break;
