@@ -3,6 +3,7 @@
 // call near the end of the run to show how a search's walk over the marked entries grows with
 // the number of heaps.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -60,13 +61,19 @@ void BM_FarLocalAlloc4BytesRatio(benchmark::State& state)
                 ++b;
             }
         }
+        // Both sides start from fresh memory: the far heap's segments are new host pages, and
+        // the host heap gives back what is free at its top first, so that calloc's time does not
+        // depend on what the last iteration's shutdown happened to leave there (11 to 40 ns a
+        // call on one machine, as pages were or were not there already).
+        auto trimStart = Clock::now();
+        malloc_trim(0);
         auto farEnd = Clock::now();
         for (int i = 0; i < kCalls; ++i) blocks[i] = std::calloc(1, 4);
         benchmark::DoNotOptimize(blocks.data());
         auto hostEnd = Clock::now();
-        far += std::chrono::duration<double>(farEnd - start).count();
+        far += std::chrono::duration<double>(trimStart - start).count();
         host += std::chrono::duration<double>(hostEnd - farEnd).count();
-        state.SetIterationTime(std::chrono::duration<double>(hostEnd - start).count());
+        state.SetIterationTime(std::chrono::duration<double>((trimStart - start) + (hostEnd - farEnd)).count());
         for (void* p : blocks) std::free(p);
         heaps = made;
         emu::Shutdown();
