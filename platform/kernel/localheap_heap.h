@@ -6,6 +6,7 @@
 // access. See LOCALHEAP.md for the layout.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstring>
 #include <memory>
@@ -168,12 +169,8 @@ public:
         void add(DWORD arena) const { slots[arena / 4] |= kBlockStart; }
         void remove(DWORD arena) const { slots[arena / 4] &= static_cast<uint8_t>(~(kBlockStart | kTableBlock)); }
     };
-    // Covers every arena up to `last`: the view's calls take no bounds check.
-    BlockStarts blockStarts(WORD last)
-    {
-        cover(DWORD{last} / 4 + 1);
-        return {slots_.data()};
-    }
+    // Every arena, a word, has its slot: the view's calls take no bounds check.
+    BlockStarts blockStarts() { return {slots_.data()}; }
     void addTable(WORD arena, WORD entries, WORD count);
 
     // The lowest free block of at least `need` bytes, 0 if none.
@@ -213,8 +210,11 @@ private:
     static constexpr uint8_t kEntry = 4;       // on the slot of a handle table entry (2 modulo 4)
     // Free blocks: a bit per slot in groups of 64 slots, the largest size of each group, and the
     // largest of each run of 16 groups.
+    static constexpr DWORD kSlots = 0x10000 / 4;
     static constexpr DWORD kGroupSlots = 64;
+    static constexpr DWORD kGroups = kSlots / kGroupSlots;
     static constexpr DWORD kRunGroups = 16;
+    static constexpr DWORD kRuns = kGroups / kRunGroups;
 
     // A free entry's flags (0xFF) carry the discarded bit, so that one test leaves it out too.
     static_assert(layout::kEntryFree & layout::kEntryDiscarded);
@@ -223,25 +223,16 @@ private:
         return static_cast<int>(!(entryFlags & layout::kEntryDiscarded)) &
                static_cast<int>((entryFlags & layout::kEntryDiscardable) != 0);
     }
-    uint8_t slot(DWORD offset) const { return offset / 4 < slots_.size() ? slots_[offset / 4] : 0; }
+    uint8_t slot(DWORD offset) const { return offset / 4 < kSlots ? slots_[offset / 4] : 0; }
     void mark(DWORD offset, uint8_t bits)
     {
-        if (offset / 4 < slots_.size())
-            slots_[offset / 4] |= bits;
-        else
-            markPastEnd(offset, bits);
+        if (offset / 4 < kSlots) slots_[offset / 4] |= bits;
     }
-    void markPastEnd(DWORD offset, uint8_t bits);
-    // Makes room for `slots` slots (at most a segment's), free-block groups included.
-    void cover(DWORD slots);
     void unmark(DWORD offset, uint8_t bits)
     {
-        if (offset / 4 < slots_.size()) slots_[offset / 4] &= static_cast<uint8_t>(~bits);
+        if (offset / 4 < kSlots) slots_[offset / 4] &= static_cast<uint8_t>(~bits);
     }
-    bool isFree(DWORD at) const
-    {
-        return at / kGroupSlots < freeBits_.size() && (freeBits_[at / kGroupSlots] >> (at % kGroupSlots) & 1);
-    }
+    bool isFree(DWORD at) const { return at < kSlots && (freeBits_[at / kGroupSlots] >> (at % kGroupSlots) & 1); }
     // Sets or clears the free block at slot `at` without settling its group.
     void setFreeSlot(DWORD at, DWORD size);
     void clearFreeSlot(DWORD at) { freeBits_[at / kGroupSlots] &= ~(uint64_t{1} << (at % kGroupSlots)); }
@@ -273,17 +264,19 @@ private:
     WORD info_ = 0;
     WORD first_ = 0;
     WORD last_ = 0;
-    std::vector<uint8_t> slots_;
-    std::vector<WORD> freeSize_;      // per slot; meaningful where its free bit is set
-    std::vector<uint64_t> freeBits_;  // per group of slots
-    std::vector<WORD> groupLargest_;  // per group
-    std::vector<WORD> runLargest_;    // per run of groups
+    // A slot for every 4 bytes a segment can have: no access needs a bounds check but against
+    // these constants.
+    std::array<uint8_t, kSlots> slots_{};
+    std::array<WORD, kSlots> freeSize_{};       // meaningful where its free bit is set
+    std::array<uint64_t, kGroups> freeBits_{};  // per group of slots
+    std::array<WORD, kGroups> groupLargest_{};
+    std::array<WORD, kRuns> runLargest_{};
     // Which groups of each run hold a free block, and which runs do, so that a search for the
     // lowest fit passes over the empty ones without looking at them (a filling heap has its one
     // free block at its end).
-    std::vector<uint16_t> runGroups_;  // per run: a bit per group
-    uint64_t runsWithFree_ = 0;        // a bit per run
-    static_assert(kRunGroups <= 16 && 0x10000 / 4 / kGroupSlots / kRunGroups <= 64);
+    std::array<uint16_t, kRuns> runGroups_{};  // per run: a bit per group
+    uint64_t runsWithFree_ = 0;                // a bit per run
+    static_assert(kRunGroups <= 16 && kRuns <= 64);
     DWORD discardable_ = 0;
 };
 

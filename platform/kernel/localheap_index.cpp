@@ -12,8 +12,6 @@ using namespace layout;
 
 namespace {
 
-constexpr DWORD kSlots = 0x10000 / 4;
-
 std::string Hex(DWORD value)
 {
     char text[16];
@@ -29,7 +27,6 @@ std::unique_ptr<HeapIndex> HeapIndex::Build(const SegmentBytes& bytes, WORD info
     index->info_ = info;
     index->first_ = bytes.word(info + kInfoFirst);
     index->last_ = bytes.word(info + kInfoLast);
-    index->cover(std::min(kSlots, (bytes.size() + 3) / 4));
 
     // The arena chain from the information block to the sentinel, as far as it holds together.
     DWORD steps = bytes.size() / 4 + 2;
@@ -62,29 +59,6 @@ std::unique_ptr<HeapIndex> HeapIndex::Build(const SegmentBytes& bytes, WORD info
     return index;
 }
 
-void HeapIndex::cover(DWORD slots)
-{
-    slots = std::min(kSlots, slots);
-    if (slots <= slots_.size()) return;
-    slots_.resize(slots, 0);
-    freeSize_.resize(slots, 0);
-    DWORD groups = (slots + kGroupSlots - 1) / kGroupSlots;
-    DWORD runs = (groups + kRunGroups - 1) / kRunGroups;
-    freeBits_.resize(groups, 0);
-    groupLargest_.resize(runs * kRunGroups, 0);  // whole runs: a run is settled in one sweep
-    runLargest_.resize(runs, 0);
-    runGroups_.resize(runs, 0);
-}
-
-// The segment grew past what the slots covered.
-void HeapIndex::markPastEnd(DWORD offset, uint8_t bits)
-{
-    DWORD at = offset / 4;
-    if (at >= kSlots) return;
-    cover(std::max<DWORD>(at + 1, static_cast<DWORD>(slots_.size()) * 2));
-    slots_[at] |= bits;
-}
-
 void HeapIndex::addTable(WORD arena, WORD entries, WORD count)
 {
     mark(arena, kTableBlock);
@@ -96,7 +70,6 @@ void HeapIndex::addTable(WORD arena, WORD entries, WORD count)
 void HeapIndex::setFreeSlot(DWORD at, DWORD size)
 {
     if (at >= kSlots) return;
-    if (at >= slots_.size()) cover(std::max<DWORD>(at + 1, static_cast<DWORD>(slots_.size()) * 2));
     freeBits_[at / kGroupSlots] |= uint64_t{1} << (at % kGroupSlots);
     freeSize_[at] = static_cast<WORD>(size);
 }
@@ -139,7 +112,7 @@ WORD HeapIndex::lowestFit(DWORD need) const
 WORD HeapIndex::freeAfter(DWORD arena) const
 {
     DWORD at = arena / 4 + 1;
-    for (DWORD group = at / kGroupSlots; group < freeBits_.size(); ++group) {
+    for (DWORD group = at / kGroupSlots; group < kGroups; ++group) {
         uint64_t bits = freeBits_[group];
         if (group == at / kGroupSlots) bits &= ~uint64_t{0} << (at % kGroupSlots);
         if (bits != 0) return static_cast<WORD>((group * kGroupSlots + static_cast<DWORD>(std::countr_zero(bits))) * 4);
@@ -150,7 +123,7 @@ WORD HeapIndex::freeAfter(DWORD arena) const
 std::vector<HeapIndex::FreeBlock> HeapIndex::freeBlocks() const
 {
     std::vector<FreeBlock> blocks;
-    for (DWORD group = 0; group < freeBits_.size(); ++group) {
+    for (DWORD group = 0; group < kGroups; ++group) {
         for (uint64_t bits = freeBits_[group]; bits != 0; bits &= bits - 1) {
             DWORD at = group * kGroupSlots + static_cast<DWORD>(std::countr_zero(bits));
             blocks.push_back({static_cast<WORD>(at * 4), freeSize_[at]});
@@ -159,10 +132,7 @@ std::vector<HeapIndex::FreeBlock> HeapIndex::freeBlocks() const
     return blocks;
 }
 
-DWORD HeapIndex::largestFree() const
-{
-    return runLargest_.empty() ? 0 : *std::max_element(runLargest_.begin(), runLargest_.end());
-}
+DWORD HeapIndex::largestFree() const { return *std::max_element(runLargest_.begin(), runLargest_.end()); }
 
 // A free block at slot `at` went from `before` bytes to `after` (0: none). A group's largest
 // size, and its run's, is worked out again only when the block that was the largest shrank.
@@ -231,8 +201,8 @@ void HeapIndex::mergeFree(WORD arena, WORD absorbed, DWORD size)
 void HeapIndex::dropFreeBetween(DWORD from, DWORD to)
 {
     DWORD first = from / 4;
-    DWORD last = std::min<DWORD>(to / 4, static_cast<DWORD>(slots_.size()) - 1);
-    for (DWORD group = first / kGroupSlots; group < freeBits_.size() && group <= last / kGroupSlots; ++group) {
+    DWORD last = std::min(to / 4, kSlots - 1);
+    for (DWORD group = first / kGroupSlots; group <= last / kGroupSlots; ++group) {
         uint64_t keep = 0;
         if (group == first / kGroupSlots) keep |= (uint64_t{1} << (first % kGroupSlots)) - 1;
         if (group == last / kGroupSlots && last % kGroupSlots != kGroupSlots - 1)
@@ -245,11 +215,11 @@ void HeapIndex::dropFreeBetween(DWORD from, DWORD to)
 // worked out from all their blocks.
 void HeapIndex::replaceFreeBetween(DWORD from, DWORD to, const std::vector<FreeBlock>& blocks)
 {
-    if (freeBits_.empty() || from > to) return;
+    if (from > to || from / 4 >= kSlots) return;
     dropFreeBetween(from, to);
     for (const FreeBlock& b : blocks) setFreeSlot(b.arena / 4, b.size);
     DWORD firstGroup = from / 4 / kGroupSlots;
-    DWORD lastGroup = std::min<DWORD>(to / 4 / kGroupSlots, static_cast<DWORD>(freeBits_.size()) - 1);
+    DWORD lastGroup = std::min(to / 4 / kGroupSlots, kGroups - 1);
     DWORD firstRun = firstGroup / kRunGroups;
     DWORD lastRun = lastGroup / kRunGroups;
     std::fill(groupLargest_.begin() + firstGroup, groupLargest_.begin() + lastGroup + 1, WORD{0});
@@ -273,8 +243,7 @@ void HeapIndex::replaceFreeBetween(DWORD from, DWORD to, const std::vector<FreeB
 
 void HeapIndex::settleFree(DWORD from, DWORD to)
 {
-    if (freeBits_.empty()) return;
-    DWORD lastGroup = std::min<DWORD>(to / 4 / kGroupSlots, static_cast<DWORD>(freeBits_.size()) - 1);
+    DWORD lastGroup = std::min(to / 4 / kGroupSlots, kGroups - 1);
     for (DWORD group = from / 4 / kGroupSlots; group <= lastGroup; ++group) settleGroup(group);
     for (DWORD run = from / 4 / kGroupSlots / kRunGroups; run <= lastGroup / kRunGroups; ++run) settleRun(run);
 }
@@ -284,8 +253,8 @@ std::vector<std::string> HeapIndex::differencesFrom(const HeapIndex& truth) cons
     std::vector<std::string> found;
     if (!describes(truth.info_, truth.first_, truth.last_)) found.push_back("host index describes another heap");
     for (DWORD at = 0; at < kSlots; ++at) {
-        uint8_t mine = at < slots_.size() ? slots_[at] : 0;
-        uint8_t real = at < truth.slots_.size() ? truth.slots_[at] : 0;
+        uint8_t mine = slots_[at];
+        uint8_t real = truth.slots_[at];
         if (mine != real) {
             found.push_back("host index out of step at " + Hex(at * 4) + ": " +
                             ((mine ^ real) & kEntry ? "handle table entries" : "block starts") + " differ");
@@ -293,16 +262,13 @@ std::vector<std::string> HeapIndex::differencesFrom(const HeapIndex& truth) cons
         }
     }
     if (freeBlocks() != truth.freeBlocks()) found.push_back("host index out of step: free blocks differ");
-    auto largest = [](const std::vector<WORD>& sizes, size_t i) { return i < sizes.size() ? sizes[i] : WORD{0}; };
-    for (size_t i = 0; i < std::max(groupLargest_.size(), truth.groupLargest_.size()); ++i) {
-        auto marked = [i](const HeapIndex& index) {
-            size_t run = i / kRunGroups;
-            return run < index.runGroups_.size() && (index.runGroups_[run] >> (i % kRunGroups) & 1) != 0 &&
-                   (index.runsWithFree_ >> run & 1) != 0;
-        };
-        if (largest(groupLargest_, i) != largest(truth.groupLargest_, i) ||
-            largest(runLargest_, i / kRunGroups) != largest(truth.runLargest_, i / kRunGroups) ||
-            marked(*this) != marked(truth)) {
+    auto marked = [](const HeapIndex& index, DWORD group) {
+        DWORD run = group / kRunGroups;
+        return (index.runGroups_[run] >> (group % kRunGroups) & 1) != 0 && (index.runsWithFree_ >> run & 1) != 0;
+    };
+    for (DWORD i = 0; i < kGroups; ++i) {
+        if (groupLargest_[i] != truth.groupLargest_[i] ||
+            runLargest_[i / kRunGroups] != truth.runLargest_[i / kRunGroups] || marked(*this, i) != marked(truth, i)) {
             found.push_back("host index out of step: largest free block of the group at " + Hex(i * kGroupSlots * 4) +
                             " differs");
             break;

@@ -55,7 +55,7 @@ void Heap::compactAll()
     // word a block holds, and stay checked.
     BYTE* const seg = bytes_.data();
     const DWORD segSize = bytes_.size();
-    const HeapIndex::BlockStarts starts = index_->blockStarts(end);  // every arena of the pass is below end
+    const HeapIndex::BlockStarts starts = index_->blockStarts();  // every arena of the pass is below end
     auto load = [seg](DWORD at) {
         WORD value;
         std::memcpy(&value, seg + at, sizeof value);
