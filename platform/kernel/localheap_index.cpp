@@ -109,15 +109,20 @@ WORD HeapIndex::lowestFit(DWORD need) const
     return 0;
 }
 
+// Runs of groups without a free block are passed over whole.
 WORD HeapIndex::freeAfter(DWORD arena) const
 {
     DWORD at = arena / 4 + 1;
-    for (DWORD group = at / kGroupSlots; group < kGroups; ++group) {
-        uint64_t bits = freeBits_[group];
-        if (group == at / kGroupSlots) bits &= ~uint64_t{0} << (at % kGroupSlots);
-        if (bits != 0) return static_cast<WORD>((group * kGroupSlots + static_cast<DWORD>(std::countr_zero(bits))) * 4);
+    if (at >= kSlots) return 0;
+    DWORD group = at / kGroupSlots;
+    uint64_t bits = freeBits_[group] & ~uint64_t{0} << (at % kGroupSlots);
+    while (bits == 0) {
+        ++group;
+        while (group < kGroups && group % kRunGroups == 0 && runLargest_[group / kRunGroups] == 0) group += kRunGroups;
+        if (group >= kGroups) return 0;
+        bits = freeBits_[group];
     }
-    return 0;
+    return static_cast<WORD>((group * kGroupSlots + static_cast<DWORD>(std::countr_zero(bits))) * 4);
 }
 
 std::vector<HeapIndex::FreeBlock> HeapIndex::freeBlocks() const
@@ -202,13 +207,18 @@ void HeapIndex::dropFreeBetween(DWORD from, DWORD to)
 {
     DWORD first = from / 4;
     DWORD last = std::min(to / 4, kSlots - 1);
-    for (DWORD group = first / kGroupSlots; group <= last / kGroupSlots; ++group) {
-        uint64_t keep = 0;
-        if (group == first / kGroupSlots) keep |= (uint64_t{1} << (first % kGroupSlots)) - 1;
-        if (group == last / kGroupSlots && last % kGroupSlots != kGroupSlots - 1)
-            keep |= ~uint64_t{0} << (last % kGroupSlots + 1);
-        freeBits_[group] &= keep;
+    if (first > last) return;
+    DWORD firstGroup = first / kGroupSlots;
+    DWORD lastGroup = last / kGroupSlots;
+    uint64_t below = (uint64_t{1} << (first % kGroupSlots)) - 1;  // kept in the first group
+    uint64_t above = last % kGroupSlots == kGroupSlots - 1 ? 0 : ~uint64_t{0} << (last % kGroupSlots + 1);
+    if (firstGroup == lastGroup) {
+        freeBits_[firstGroup] &= below | above;
+        return;
     }
+    freeBits_[firstGroup] &= below;
+    std::fill(freeBits_.begin() + firstGroup + 1, freeBits_.begin() + lastGroup, uint64_t{0});
+    freeBits_[lastGroup] &= above;
 }
 
 // Groups and runs wholly inside the range hold just the new blocks; those at its two ends are
