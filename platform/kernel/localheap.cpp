@@ -271,7 +271,7 @@ std::optional<Target> Heap::resolve(HLOCAL handle)
     return Target{false, false, arena, 0};
 }
 
-WORD Heap::takeEntry(WORD flags)
+WORD Heap::takeEntry(WORD flags, BYTE entryFlags)
 {
     if (infoWord(kInfoFreeEntries) == 0) {
         WORD count = std::max<WORD>(1, infoWord(kInfoTableGrowth));
@@ -294,7 +294,7 @@ WORD Heap::takeEntry(WORD flags)
     WORD entry = infoWord(kInfoFreeEntries);
     setInfoWord(kInfoFreeEntries, bytes_.word(entry + kEntryAddress));
     bytes_.setWord(entry + kEntryAddress, 0);
-    setEntryFlags(entry, kEntryDiscarded);
+    setEntryFlags(entry, entryFlags);
     bytes_.setByte(entry + kEntryLocks, 0);
     return entry;
 }
@@ -332,9 +332,8 @@ HLOCAL Heap::alloc(WORD flags, WORD bytes)
         if (flags & LMEM_ZEROINIT) bytes_.fill(arena + kFixedData, blockSize(arena) - kFixedData, 0);
         return arena + kFixedData;
     }
-    WORD entry = takeEntry(flags);
+    WORD entry = takeEntry(flags, kEntryDiscarded | discardable);
     if (entry == 0) return 0;
-    setEntryFlags(entry, kEntryDiscarded | discardable);
     if (bytes == 0) return entry;  // a handle to a block that is already discarded
     WORD arena = obtain(MoveableBlockSize(bytes), flags, kTypeMoveable);
     if (arena == 0) {

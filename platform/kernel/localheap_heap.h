@@ -363,7 +363,8 @@ private:
     bool resizeSegment(DWORD size);
 
     // Handle table entries.
-    WORD takeEntry(WORD flags);
+    // An entry with the flags given (discarded, as it has no block yet); 0 when no table has room.
+    WORD takeEntry(WORD flags, BYTE entryFlags);
     void releaseEntry(WORD entry);
     void setEntryFlags(WORD entry, BYTE flags);
 

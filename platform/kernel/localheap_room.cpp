@@ -63,13 +63,14 @@ void Heap::compactAll()
     };
     auto store = [seg](DWORD at, WORD value) { std::memcpy(seg + at, &value, sizeof value); };
     std::vector<HeapIndex::FreeBlock> left;  // the free blocks the slides leave
-    WORD reached = 0;                        // where the last slide ended
+    left.reserve(64);
+    WORD reached = 0;  // where the last slide ended
     while (run != 0) {
-        if (run <= first() || run >= end || type(run) != kTypeFree) {
+        if (run <= first() || run >= end || (load(run) & kTypeMask) != kTypeFree) {
             damaged = true;  // the index is out of step with the segment
             break;
         }
-        WORD before = prev(run);
+        WORD before = load(run) & ~kTypeMask;
         WORD a = run;
         while (a != end) {
             WORD header = load(a);
@@ -102,8 +103,9 @@ void Heap::compactAll()
         // The free blocks the slide passed go; what it left behind is the one free block.
         reached = a;
         if (run < a) {
-            setHeader(run, before, kTypeFree, a);
-            setPrevKeepType(a, run);
+            store(run, static_cast<WORD>(before | kTypeFree));
+            store(run + 2, a);
+            store(a, static_cast<WORD>(run | (load(a) & kTypeMask)));
             starts.add(run);
             left.push_back({run, static_cast<WORD>(a - run)});
         }
