@@ -152,11 +152,6 @@ void Recorder::StartGesture(Gesture::Kind kind, const display::InputEvent& event
     }
     ReleaseHeld(false);
     DecideCurrent();
-    if (loop_ && loop_->gestures.size() == 1) {
-        // The opening gesture is over: a drag may have gone on from the popup it opened to another.
-        const user::menubar::TrackingState& tracking = user::menubar::Tracking();
-        loop_->openedPopup = tracking.popups.empty() ? 0 : tracking.popups.back().menu;
-    }
     current_ = Gesture{};
     current_->kind = kind;
     current_->events.push_back(event);
@@ -185,6 +180,14 @@ void Recorder::RawInput(const display::InputEvent& e)
 {
     if (finished_) {
         return;
+    }
+    if (loop_ && !loop_->openingOver && (!loop_->gestures.empty() || (current_ && current_->complete))) {
+        // The first event after the loop's opening gesture, before USER takes it: the popup open
+        // now is the one that gesture left (a drag may have gone on to another entry of the bar,
+        // and a move after it may open yet another).
+        const user::menubar::TrackingState& tracking = user::menubar::Tracking();
+        loop_->openedPopup = tracking.popups.empty() ? 0 : tracking.popups.back().menu;
+        loop_->openingOver = true;
     }
     const bool mouseGoing = current_ && current_->kind == Gesture::Kind::Mouse && !current_->complete;
     switch (e.kind) {

@@ -117,6 +117,7 @@ private:
         std::vector<Gesture> gestures;  // the one that opened it first
         Snapshot before;
         HMENU openedPopup = 0;  // the popup open once the opening gesture was over
+        bool openingOver = false;
         HWND activeAtStart = 0;
         // A failure waited for its call when the loop's opening gesture began (the loop may have
         // taken it already as it opened).

@@ -191,6 +191,13 @@ TEST(RecordReplay, FailuresWithPressesOnTheBarAndTheSystemMenuBoxReplayToTheSame
 // popup took the failure, so that the menu never showed (234).
 TEST(RecordReplay, FailuresTakenByAMenuThatNeverShowedReplayToTheSameState) { RecordAndReplay(true, 1, 234u); }
 
+// A sequence that once diverged: a menu opened by a click, then the mouse moved on over the bar to
+// another entry (whose popup it opened) before the next press (2234).
+TEST(RecordReplay, AMoveOverTheBarAfterTheClickThatOpenedAMenuReplaysToTheSameState)
+{
+    RecordAndReplay(false, 1, 2234u);
+}
+
 // Two instances side by side (the second one started last, on top): the input reaches both.
 TEST(RecordReplay, RandomSessionsOfTwoInstancesReplayToTheSameState) { RecordAndReplay(false, 2, 0x2A5C5u); }
 
