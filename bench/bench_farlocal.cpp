@@ -3,7 +3,6 @@
 // call near the end of the run to show how a search's walk over the marked entries grows with
 // the number of heaps.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -24,6 +23,20 @@ void StartMachine(DWORD limit)
     emu::Boot(options);
     HINSTANCE instance = emu::CreateInstance(emu::ModuleDefinition{});
     emu::MakeCurrentTask(instance);
+}
+
+// Brings the host heap to the same state before each timed run of calloc, whatever the far side's
+// machine left in it: as many blocks of the same size allocated and freed just before, so that the
+// timed calls take them back from the allocator's free list for that size, on pages that are
+// already there and in the cache. That is calloc in a program that is running steadily, the
+// state in which it is fastest; a trimmed heap was not the same from one run to the next (its
+// time swung with whether the trim could give pages back, and so whether calloc then faulted in
+// new ones).
+void WarmHostHeap(std::vector<void*>& blocks)
+{
+    for (void*& p : blocks) p = std::calloc(1, 4);
+    benchmark::DoNotOptimize(blocks.data());
+    for (void* p : blocks) std::free(p);
 }
 
 // The FarLocal Test's fill, 10239 four-byte blocks from a fresh start, against 10239
@@ -61,19 +74,15 @@ void BM_FarLocalAlloc4BytesRatio(benchmark::State& state)
                 ++b;
             }
         }
-        // Both sides start from fresh memory: the far heap's segments are new host pages, and
-        // the host heap gives back what is free at its top first, so that calloc's time does not
-        // depend on what the last iteration's shutdown happened to leave there (11 to 40 ns a
-        // call on one machine, as pages were or were not there already).
-        auto trimStart = Clock::now();
-        malloc_trim(0);
         auto farEnd = Clock::now();
+        WarmHostHeap(blocks);
+        auto hostStart = Clock::now();
         for (int i = 0; i < kCalls; ++i) blocks[i] = std::calloc(1, 4);
         benchmark::DoNotOptimize(blocks.data());
         auto hostEnd = Clock::now();
-        far += std::chrono::duration<double>(trimStart - start).count();
-        host += std::chrono::duration<double>(hostEnd - farEnd).count();
-        state.SetIterationTime(std::chrono::duration<double>((trimStart - start) + (hostEnd - farEnd)).count());
+        far += std::chrono::duration<double>(farEnd - start).count();
+        host += std::chrono::duration<double>(hostEnd - hostStart).count();
+        state.SetIterationTime(std::chrono::duration<double>((farEnd - start) + (hostEnd - hostStart)).count());
         for (void* p : blocks) std::free(p);
         heaps = made;
         emu::Shutdown();
