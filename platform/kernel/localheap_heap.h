@@ -182,7 +182,8 @@ public:
     // Every free block in address order.
     std::vector<FreeBlock> freeBlocks() const;
     DWORD largestFree() const;
-    bool hasFree() const { return largestFree() != 0; }
+    // A run holds a free block exactly when its largest size is not 0 (`setRunLargest`).
+    bool hasFree() const { return runsWithFree_ != 0; }
     void addFree(WORD arena, DWORD size);
     void removeFree(WORD arena);
     void resizeFree(WORD arena, DWORD size);

@@ -84,9 +84,11 @@ void HeapIndex::settleGroup(DWORD group)
 
 void HeapIndex::settleRun(DWORD run)
 {
+    // Only the groups marked as holding a free block (their largest sizes are set first).
     const WORD* groups = groupLargest_.data() + run * kRunGroups;
     WORD largest = 0;
-    for (DWORD i = 0; i < kRunGroups; ++i) largest = groups[i] > largest ? groups[i] : largest;
+    for (unsigned bits = runGroups_[run]; bits != 0; bits &= bits - 1)
+        largest = std::max(largest, groups[std::countr_zero(bits)]);
     setRunLargest(run, largest);
 }
 
