@@ -42,6 +42,7 @@ WORD Heap::obtain(DWORD need, WORD flags, WORD blockType)
 // index's largest free sizes are worked out once, after the pass.
 void Heap::compactAll()
 {
+    constexpr DWORD kPrefetchAhead = 512;
     WORD run = index_->lowestFit(1);  // where the next block slides to
     if (run == 0) return;             // nothing can slide, and the free list is empty already
     const WORD end = last();
@@ -62,6 +63,12 @@ void Heap::compactAll()
         return value;
     };
     auto store = [seg](DWORD at, WORD value) { std::memcpy(seg + at, &value, sizeof value); };
+    // A header's two words, previous link and type below, next link above, in one load or store.
+    auto loadHeader = [seg](DWORD at) {
+        uint32_t value;
+        std::memcpy(&value, seg + at, sizeof value);
+        return value;
+    };
     std::vector<HeapIndex::FreeBlock> left;  // the free blocks the slides leave
     left.reserve(64);
     WORD reached = 0;  // where the last slide ended
@@ -70,41 +77,53 @@ void Heap::compactAll()
             damaged = true;  // the index is out of step with the segment
             break;
         }
-        WORD before = load(run) & ~kTypeMask;
-        WORD a = run;
-        while (a != end) {
-            WORD header = load(a);
-            WORD after = load(a + 2);
-            if (after <= a || after > end || steps-- == 0) {
+        DWORD before = load(run) & ~kTypeMask;
+        DWORD to = run;  // the pass's own copy: stores through `seg` cannot change it
+        DWORD a = run;
+        // One comparison for both ends: after > a and after <= end, with a below end.
+        auto chainBroken = [&](DWORD at, DWORD after) { return after - at - 1 >= end - at || steps-- == 0; };
+        if (DWORD after = loadHeader(a) >> 16; chainBroken(a, after)) {
+            damaged = true;
+        } else {
+            a = after;  // the free block the slide starts from stays in the index's block starts
+        }
+        while (a != end && !damaged) {
+            // The walk goes up the segment: ask for its bytes ahead, as each header's load waits
+            // on the one before.
+            __builtin_prefetch(seg + a + kPrefetchAhead);
+            uint32_t header = loadHeader(a);
+            DWORD after = header >> 16;
+            if (chainBroken(a, after)) {
                 damaged = true;  // a damaged chain: leave the rest as it is
                 break;
             }
-            WORD blockType = header & kTypeMask;
+            DWORD blockType = header & kTypeMask;
             if (blockType == kTypeFree) {
-                if (a != run) starts.remove(a);
-            } else if (DWORD entry = load(a + kBackLink);
-                       blockType == kTypeMoveable &&
-                       (entry + kEntryLocks >= segSize || seg[entry + kEntryLocks] == 0)) {
-                DWORD size = DWORD{after} - a;
-                std::memmove(seg + run, seg + a, size);
-                if (entry + kEntryAddress + 2 <= segSize)
-                    store(entry + kEntryAddress, static_cast<WORD>(run + kMoveableData));
-                store(run, static_cast<WORD>(before | kTypeMoveable));
-                store(run + 2, static_cast<WORD>(run + size));
                 starts.remove(a);
-                starts.add(run);
-                before = run;
-                run = static_cast<WORD>(run + size);
-            } else {
-                break;  // a block that cannot move ends the slide
+                a = after;
+                continue;
             }
+            if (blockType != kTypeMoveable) break;  // a fixed block ends the slide
+            DWORD entry = load(a + kBackLink);
+            if (entry + kEntryLocks < segSize && seg[entry + kEntryLocks] != 0) break;  // and so does a locked one
+            DWORD size = after - a;
+            uint32_t moved = (before | kTypeMoveable) | (to + size) << 16;
+            starts.remove(a);
+            starts.add(to);
+            std::memmove(seg + to, seg + a, size);
+            if (entry + kEntryAddress + 2 <= segSize)
+                store(entry + kEntryAddress, static_cast<WORD>(to + kMoveableData));
+            std::memcpy(seg + to, &moved, sizeof moved);
+            before = to;
+            to += size;
             a = after;
         }
+        run = static_cast<WORD>(to);
         // The free blocks the slide passed go; what it left behind is the one free block.
         reached = a;
         if (run < a) {
             store(run, static_cast<WORD>(before | kTypeFree));
-            store(run + 2, a);
+            store(run + 2, static_cast<WORD>(a));
             store(a, static_cast<WORD>(run | (load(a) & kTypeMask)));
             starts.add(run);
             left.push_back({run, static_cast<WORD>(a - run)});
