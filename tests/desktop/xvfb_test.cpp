@@ -162,8 +162,10 @@ TEST(DesktopUnderXvfb, TheWindowsLandWhereThePlacementSaysAndSigtermEndsInOrder)
                       "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"});
         ASSERT_TRUE(tarvel.running());
 
+        // The wait is a bound, not a speed target: under the sanitizers on a loaded machine the
+        // program takes several seconds to show its windows.
         std::optional<Rect> desktop, mono;
-        for (int tries = 0; tries < 200 && !(desktop && mono); ++tries) {
+        for (int tries = 0; tries < 1200 && !(desktop && mono); ++tries) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             desktop = WindowNamed(x.display, "Tarvel");
             mono = WindowNamed(x.display, "Monochrome display");
@@ -182,7 +184,7 @@ TEST(DesktopUnderXvfb, TheWindowsLandWhereThePlacementSaysAndSigtermEndsInOrder)
         }
 
         tarvel.signal(SIGTERM);
-        EXPECT_EQ(tarvel.wait(std::chrono::seconds(20)), std::optional<int>(0));
+        EXPECT_EQ(tarvel.wait(std::chrono::seconds(60)), std::optional<int>(0));
         // Without a terminal the debug terminal is a log in the state folder.
         EXPECT_TRUE(std::filesystem::exists(state / "tarvel" / "debug.log"));
     }
