@@ -105,14 +105,7 @@ protected:
         frame = CreateWindow("TestFrame", "Frame", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0, 600, 440, 0, bar,
                              instance, 0);
         ASSERT_NE(frame, 0);
-        FARPTR ccs = Near(sizeof(CLIENTCREATESTRUCT));
-        FarPtr<CLIENTCREATESTRUCT> p(ccs);
-        p->hWindowMenu = windowMenu;
-        p->idFirstChild = kFirstChild;
-        client = CreateWindow("MDIclient", nullptr, WS_CHILD | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0, 0, 0, frame, 1,
-                              instance, ccs);
-        ASSERT_NE(client, 0);
-        Client() = client;
+        ASSERT_NO_FATAL_FAILURE(MakeClient());
         ShowWindow(frame, SW_SHOWNORMAL);
         UpdateWindow(frame);
         emu::SetIdleHandler([this] { return NextStep(); });
@@ -128,6 +121,19 @@ protected:
 
     // A menu bar: "&File" (New, Open, separator, a greyed entry, Exit) and "&Window" (Tile,
     // Cascade, Arrange Icons).
+    // The frame's MDI client, with the window menu and the first child's id of this fixture.
+    void MakeClient()
+    {
+        FARPTR ccs = Near(sizeof(CLIENTCREATESTRUCT));
+        FarPtr<CLIENTCREATESTRUCT> p(ccs);
+        p->hWindowMenu = windowMenu;
+        p->idFirstChild = kFirstChild;
+        client = CreateWindow("MDIclient", nullptr, WS_CHILD | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0, 0, 0, frame, 1,
+                              instance, ccs);
+        LocalFree(static_cast<HLOCAL>(OFFSETOF(ccs)));
+        ASSERT_NE(client, 0);
+        Client() = client;
+    }
     static HMENU MakeBar(HMENU& window)
     {
         HMENU file = CreatePopupMenu();

@@ -32,14 +32,7 @@ TEST_F(MdiTest, AnOperationStopsWhenAProcedureDestroysTheClientMidway)
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         if (!IsWindow(client)) {
-            FARPTR ccs = Near(sizeof(CLIENTCREATESTRUCT));
-            FarPtr<CLIENTCREATESTRUCT> p(ccs);
-            p->hWindowMenu = windowMenu;
-            p->idFirstChild = kFirstChild;
-            client = CreateWindow("MDIclient", nullptr, WS_CHILD | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0, 0, 0, frame, 1,
-                                  instance, ccs);
-            ASSERT_NE(client, 0);
-            Client() = client;
+            ASSERT_NO_FATAL_FAILURE(MakeClient());
         }
         HWND a = NewChild("A");
         HWND b = NewChild("B");

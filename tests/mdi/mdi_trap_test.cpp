@@ -12,19 +12,6 @@ namespace {
 
 class MdiTrap : public MdiTest {
 protected:
-    void MakeClient()
-    {
-        FARPTR ccs = Near(sizeof(CLIENTCREATESTRUCT));
-        FarPtr<CLIENTCREATESTRUCT> p(ccs);
-        p->hWindowMenu = windowMenu;
-        p->idFirstChild = kFirstChild;
-        client = CreateWindow("MDIclient", nullptr, WS_CHILD | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0, 0, 0, frame, 1,
-                              instance, ccs);
-        ASSERT_NE(client, 0);
-        Client() = client;
-        LocalFree(static_cast<HLOCAL>(OFFSETOF(ccs)));
-    }
-
     // Every listed child is a live window whose parent lists it once.
     static void ExpectWholeTree()
     {
