@@ -114,19 +114,24 @@
       if (visible && arrow) cursorContext.drawImage(arrow.canvas, x - arrow.hotX, y - arrow.hotY);
     },
     debugText(text) { appendText($('debug'), text.replace(/\r\n/g, '\n')); },
-    // A picture a script wrote (screenshot, monoshot): offered for download under its name.
+    // A picture a script wrote (screenshot, monoshot): offered for download under its name. The
+    // link takes its place now, in the script's order, and shows once its PNG is encoded (the
+    // encodings may finish in any order).
     picture(name, image) {
       const canvas = document.createElement('canvas');
       canvas.width = image.width;
       canvas.height = image.height;
       canvas.getContext('2d').putImageData(image, 0, 0);
+      const link = document.createElement('a');
+      link.download = name;
+      link.textContent = name;
+      link.hidden = true;
+      $('pictures').append(' ', link);
       canvas.toBlob((blob) => {
-        const link = document.createElement('a');
         link.href = URL.createObjectURL(blob);
-        link.download = name;
-        link.textContent = name;
-        $('pictures').append(' ', link);
-        pictures.push(name);
+        link.hidden = false;
+        const offered = [...$('pictures').querySelectorAll('a:not([hidden])')].map((a) => a.download);
+        pictures.splice(0, pictures.length, ...offered);
       }, 'image/png');
       return true;
     },
