@@ -192,6 +192,48 @@ public:
     // The free block `arena` took in the free block `absorbed` after it and is now `size` bytes.
     void mergeFree(WORD arena, WORD absorbed, DWORD size);
 
+    // The one free block of a heap that has just one (a filling heap's, at its end), 0 when it
+    // has none or more. The masks are those `lowestFit` walks, so when it holds enough bytes it is
+    // the block `lowestFit` gives.
+    WORD soleFree() const
+    {
+        // One bit set, without a population count (which the build's target makes a call).
+        auto single = [](uint64_t mask) { return mask != 0 && (mask & (mask - 1)) == 0; };
+        if (!single(runsWithFree_)) return 0;
+        auto run = static_cast<DWORD>(std::countr_zero(runsWithFree_));
+        uint16_t groups = runGroups_[run];
+        if (!single(groups)) return 0;
+        DWORD group = run * kRunGroups + static_cast<DWORD>(std::countr_zero(groups));
+        uint64_t bits = freeBits_[group];
+        if (!single(bits)) return 0;
+        return static_cast<WORD>((group * kGroupSlots + static_cast<DWORD>(std::countr_zero(bits))) * 4);
+    }
+    // The same changes as `replaceFree`, `removeFree` and `addFree` make, for a heap whose one free
+    // block is `old` (`soleFree`), or, for `addSoleFree`, that has none: every other group and run
+    // holds no free block, so their largest sizes are the one block's size or 0, with nothing to
+    // work out.
+    void replaceSoleFree(WORD old, WORD arena, DWORD size)
+    {
+        removeSoleFree(old);
+        addSoleFree(arena, size);
+    }
+    void removeSoleFree(WORD old)
+    {
+        DWORD group = old / 4 / kGroupSlots;
+        freeBits_[group] = 0;
+        setGroupLargest(group, 0);
+        setRunLargest(group / kRunGroups, 0);
+    }
+    void addSoleFree(WORD arena, DWORD size)
+    {
+        DWORD at = arena / 4;  // a word's slot is below kSlots
+        DWORD group = at / kGroupSlots;
+        freeBits_[group] |= uint64_t{1} << (at % kGroupSlots);
+        freeSize_[at] = static_cast<WORD>(size);
+        setGroupLargest(group, static_cast<WORD>(size));
+        setRunLargest(group / kRunGroups, static_cast<WORD>(size));
+    }
+
     // After a pass over many blocks (compaction): the free blocks from `from` to `to` (both
     // included) are now just `blocks`, in address order, all of them in that range.
     void replaceFreeBetween(DWORD from, DWORD to, const std::vector<FreeBlock>& blocks);
@@ -354,12 +396,14 @@ private:
 
     // Room: compaction, discarding, growth (localheap_room.cpp).
     WORD obtain(DWORD need, WORD flags, WORD blockType);
+    WORD takeSoleLast(DWORD need, WORD blockType);
     void compactAll();
     bool discardOne();
     void discardBlock(WORD arena);
     bool growFor(DWORD need);
     bool heapReachesSegmentEnd() const;
     void moveEnd(WORD newLast);
+    void gainEndBlock(WORD oldLast, WORD lastBlock, WORD newLast);
     DWORD possibleAfterDiscarding();
     bool resizeSegment(DWORD size);
 

@@ -15,6 +15,7 @@ using namespace layout;
 WORD Heap::obtain(DWORD need, WORD flags, WORD blockType)
 {
     if (need > kMaxBlockBytes) return 0;
+    if (WORD taken = takeSoleLast(need, blockType)) return taken;
     WORD arena = findFit(need);
     if (arena == 0 && !(flags & LMEM_NOCOMPACT)) {
         // Without a free block nothing slides and nothing new fits (a fill that grows the heap).
@@ -29,8 +30,64 @@ WORD Heap::obtain(DWORD need, WORD flags, WORD blockType)
             }
         }
     }
-    if (arena == 0 && growFor(need)) arena = findFit(need);
+    if (arena == 0 && growFor(need)) {
+        if (WORD taken = takeSoleLast(need, blockType)) return taken;  // the bytes just gained
+        arena = findFit(need);
+    }
     if (arena != 0) carve(arena, need, blockType);
+    return arena;
+}
+
+// A filling heap's case, before and after each growth: its one free block is its last block and
+// the whole free list. That block is the lowest fit, and this takes it as findFit and carve would
+// (the same words written in the same places, the index left the same), with each check made
+// once. Returns 0, having changed nothing, in every other case, which the general path serves.
+WORD Heap::takeSoleLast(DWORD need, WORD blockType)
+{
+    HeapIndex* const index = index_;
+    const WORD arena = index->soleFree();
+    // The index's one free block is what lowestFit gives when it holds the bytes.
+    if (arena == 0 || index->freeSize(arena) < need || need < kMinBlock) return 0;
+    const WORD end = last_;
+    const WORD info = info_;
+    // Open checked that the information block's 16 bytes and the sentinel's header lie inside the
+    // segment. The block lies past the first and below the sentinel, both multiples of 4, so its
+    // header is inside too, and so are its free links once it holds 8 bytes or more (checked
+    // below, before they are read); none of these words is one of the information block's. The
+    // segment's bytes are held in a local, so that the stores to them do not make the compiler
+    // read the heap's members again.
+    if (arena < info + kInfoSize || arena >= end) return 0;
+    BYTE* const seg = bytes_.data();
+    auto load = [seg](DWORD at) {
+        WORD value;
+        std::memcpy(&value, seg + at, sizeof value);
+        return value;
+    };
+    auto store = [seg](DWORD at, WORD value) { std::memcpy(seg + at, &value, sizeof value); };
+    const WORD header = load(arena);
+    if (load(arena + 2) != end || (header & kTypeMask) != kTypeFree) return 0;
+    const DWORD have = DWORD{end} - arena;
+    if (have < need) return 0;  // findFit builds the index afresh
+    if (load(info + kInfoFreeList) != arena || load(arena + kFreeNext) != 0 || load(arena + kFreePrev) != 0) return 0;
+
+    if (have - need >= kMinBlock) {
+        // The rest, 8 bytes or more below the sentinel, becomes the one free block and the
+        // whole free list.
+        const auto rest = static_cast<WORD>(arena + need);
+        store(rest, arena | kTypeFree);
+        store(rest + 2, end);
+        store(end, rest | (load(end) & kTypeMask));
+        store(arena + 2, rest);
+        store(rest + kFreeNext, 0);
+        store(rest + kFreePrev, 0);
+        store(info + kInfoFreeList, rest);
+        index->addBlock(rest);
+        index->replaceSoleFree(arena, rest, have - need);
+    } else {
+        store(info + kInfoFreeList, 0);  // the block leaves the free list empty
+        index->removeSoleFree(arena);
+    }
+    store(arena, static_cast<WORD>((header & ~kTypeMask) | blockType));
     return arena;
 }
 
@@ -187,6 +244,10 @@ void Heap::moveEnd(WORD newLast)
     WORD before;  // the block the sentinel follows
     if (!endsFree && newLast > oldLast) {
         // The bytes gained become a free block where the sentinel was.
+        if (DWORD{newLast} - oldLast >= kMinBlock && bytes_.inside(newLast, kArenaHeader)) {
+            gainEndBlock(oldLast, lastBlock, newLast);
+            return;
+        }
         setHeader(oldLast, lastBlock, kTypeFree, newLast);
         freeListInsert(oldLast);
         index_->addFree(oldLast, DWORD{newLast} - oldLast);
@@ -208,6 +269,39 @@ void Heap::moveEnd(WORD newLast)
     if (before != oldLast) index_->removeBlock(oldLast);
     index_->addBlock(newLast);
     index_->setLast(newLast);
+}
+
+// moveEnd's growth past a last block that is not free, as every growth of a filling heap is: the
+// bytes from the old sentinel to the new one become a free block, at the head of the free list.
+// The same words are written as by the general path, each once and without a check: the old
+// sentinel's header lies inside the segment (Open checked it, and every move of the sentinel
+// keeps it so), the new one's was checked by the caller, and the free block's links lie between
+// the two, which are 8 bytes or more apart. The head of the free list may be any word, and its
+// back link stays checked.
+void Heap::gainEndBlock(WORD oldLast, WORD lastBlock, WORD newLast)
+{
+    HeapIndex* const index = index_;
+    const WORD info = info_;
+    BYTE* const seg = bytes_.data();
+    auto store = [seg](DWORD at, WORD value) { std::memcpy(seg + at, &value, sizeof value); };
+    WORD head;
+    std::memcpy(&head, seg + info + kInfoFreeList, sizeof head);
+    store(oldLast, lastBlock | kTypeFree);
+    store(oldLast + 2, newLast);
+    store(oldLast + kFreeNext, head);
+    store(oldLast + kFreePrev, 0);
+    if (head != 0) bytes_.setWord(head + kFreePrev, oldLast);
+    store(info + kInfoFreeList, oldLast);
+    store(newLast, oldLast | kTypeFixed);
+    store(newLast + 2, newLast);
+    store(info + kInfoLast, newLast);
+    last_ = newLast;
+    if (index->hasFree())
+        index->addFree(oldLast, DWORD{newLast} - oldLast);
+    else
+        index->addSoleFree(oldLast, DWORD{newLast} - oldLast);
+    index->addBlock(newLast);
+    index->setLast(newLast);
 }
 
 // GlobalReAlloc of the heap's own segment; false when the global heap refused.

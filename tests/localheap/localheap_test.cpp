@@ -449,6 +449,37 @@ TEST_F(LocalHeap, TheSegmentGrowsUpToItsLimitAndShrinksBack)
     ExpectSound();
 }
 
+// A heap filled with small blocks takes each from its one free block, at its end, and then grows
+// its segment by 16 bytes at every second block; the index stays in step with the segment.
+TEST_F(LocalHeap, AFillTakesTheEndBlockByBlockAndGrowsSixteenBytesAtATime)
+{
+    for (WORD flags : {LMEM_FIXED | LMEM_ZEROINIT, LMEM_MOVEABLE}) {
+        SCOPED_TRACE(flags);
+        ASSERT_TRUE(LocalInit(sel, 0, static_cast<WORD>(GlobalSize(sel) - 1)));
+        WORD previous = 0;
+        DWORD grown = 0;
+        for (int i = 0; i < 800; ++i) {
+            DWORD size = GlobalSize(sel);
+            HLOCAL h = LocalAlloc(flags, 4);
+            ASSERT_NE(h, 0) << i;
+            WORD offset = OffsetOf(h);
+            if (GlobalSize(sel) != size) ++grown;
+            if (!(flags & LMEM_MOVEABLE)) {
+                // Moveable blocks share the end with the handle tables, which take more at once.
+                if (previous != 0) {
+                    ASSERT_EQ(offset, previous + 8) << i;
+                }
+                if (GlobalSize(sel) != size) {
+                    ASSERT_EQ(GlobalSize(sel), size + 16) << i;
+                }
+            }
+            previous = offset;
+            ASSERT_TRUE(emu::CheckLocalHeap(sel).ok) << i << ": " << Problems(sel);
+        }
+        EXPECT_GT(grown, 100u);
+    }
+}
+
 TEST_F(LocalHeap, ALockedLastBlockGrowsInPlaceByAnyAmount)
 {
     LocalFree(LocalAlloc(LMEM_MOVEABLE, 1));  // the handle table comes first
