@@ -47,26 +47,15 @@ static FarPtr<ARENA> FarDirectoryEntry(FarPtr<ARENA> lpFirst, DWORD dwIndex)
     return FarPtr<ARENA>(MAKELP(lpFirst.selector(), lpFirst.offset() + dwIndex * FL_ENTRYSIZE));
 }
 
-// Index of the first entry from dwFrom on that the search accepts, dwEntries when there is
-// none, with a copy of the entry in *lpFound. scan(entries, count) gives the index of the first
-// of `count` entries (copied to host memory) that it accepts, `count` when none. The first
-// entries are read one by one, which ends most searches; a longer search reads the entries in
-// blocks, as far as the directory's segment holds them whole, and past that one by one again,
-// so that an entry outside the segment faults as reading it alone does.
+// The part of a search past its first entries (see FarFindEntry): the entries in blocks, as far
+// as the directory's segment holds them whole, and past that one by one again, so that an entry
+// outside the segment faults as reading it alone does. Out of line, so that the usual search,
+// which ends within its first entries, carries none of it.
 template <class Scan>
-static DWORD FarFindEntry(FarPtr<ARENA> lpFirst, DWORD dwFrom, DWORD dwEntries, Scan scan, ARENA* lpFound)
+[[gnu::noinline]] static DWORD FarFindEntryInBlocks(FarPtr<ARENA> lpFirst, DWORD dwFrom, DWORD dwEntries, Scan scan,
+                                                    ARENA* lpFound)
 {
     DWORD i = dwFrom;
-    for (DWORD dwEnd = dwFrom + FL_SINGLEREADS; i < dwEntries && i < dwEnd; i++) {
-        *lpFound = *FarDirectoryEntry(lpFirst, i);
-        if (scan(lpFound, 1) == 0) {
-            return i;
-        }
-    }
-    if (i >= dwEntries) {
-        return i;
-    }
-
     DWORD dwSegment = GlobalSize(lpFirst.selector());
     DWORD dwWhole = dwSegment > lpFirst.offset() ? (dwSegment - lpFirst.offset()) / FL_ENTRYSIZE : 0;
     DWORD dwBlockEnd = dwWhole < dwEntries ? dwWhole : dwEntries;
@@ -88,6 +77,26 @@ static DWORD FarFindEntry(FarPtr<ARENA> lpFirst, DWORD dwFrom, DWORD dwEntries, 
         }
     }
     return i;
+}
+
+// Index of the first entry from dwFrom on that the search accepts, dwEntries when there is
+// none, with a copy of the entry in *lpFound. scan(entries, count) gives the index of the first
+// of `count` entries (copied to host memory) that it accepts, `count` when none. The first
+// entries are read one by one, which ends most searches; a longer search goes on in blocks.
+template <class Scan>
+static inline DWORD FarFindEntry(FarPtr<ARENA> lpFirst, DWORD dwFrom, DWORD dwEntries, Scan scan, ARENA* lpFound)
+{
+    DWORD i = dwFrom;
+    for (DWORD dwEnd = dwFrom + FL_SINGLEREADS; i < dwEntries && i < dwEnd; i++) {
+        *lpFound = *FarDirectoryEntry(lpFirst, i);
+        if (scan(lpFound, 1) == 0) {
+            return i;
+        }
+    }
+    if (i >= dwEntries) {
+        return i;
+    }
+    return FarFindEntryInBlocks(lpFirst, i, dwEntries, scan, lpFound);
 }
 
 // The first of the entries whose mark is at most bLimit, dwCount if none.
@@ -174,24 +183,53 @@ WORD FARLOCALINIT(void)
     return hFirst;
 }
 
+// Before a search: sets the far heap up on its first use and locks the directory again after a
+// failed lock, with the variables read afresh into *lpVarsCopy after each call that may have
+// changed them. FALSE when the far heap cannot serve a request. Out of line, as it is seldom
+// needed.
+[[gnu::noinline]] static BOOL FarReadyForSearch(FarPtr<FARLOCALVARS> lpVars, FARLOCALVARS* lpVarsCopy)
+{
+    if (lpVarsCopy->FLHEAP == 0) {
+        FARLOCALINIT();
+        *lpVarsCopy = *lpVars;
+        if (lpVarsCopy->FLHEAP == 0) {
+            return FALSE;
+        }
+    }
+    if (lpVarsCopy->FLSEL == 0) {
+        if (!FarLockDirectory(lpVars)) {
+            return FALSE;
+        }
+        *lpVarsCopy = *lpVars;
+    }
+    return TRUE;
+}
+
+// No entry gave a block: grows the directory, for a search again from the first entry. FALSE
+// when it cannot grow, or cannot be locked again.
+[[gnu::noinline]] static BOOL FarGrowDirectory(FarPtr<FARLOCALVARS> lpVars)
+{
+    if ((DWORD)lpVars->FLSIZE + FL_DIRSTEP > 0xFFFF) {
+        return FALSE;
+    }
+    MULTLOCALUNLOCK(lpVars->FLHEAP, lpVars->FLHANDLE);
+    lpVars->FLSIZE = (WORD)(lpVars->FLSIZE + FL_DIRSTEP);
+    if (MULTLOCALREALLOC(lpVars->FLHEAP, lpVars->FLHANDLE, lpVars->FLSIZE, LMEM_MOVEABLE | LMEM_ZEROINIT) == 0) {
+        // The old directory is intact and its address still good: nothing else allocates
+        // in the directory heap, so the unlocked block does not move.
+        return FALSE;
+    }
+    return FarLockDirectory(lpVars);
+}
+
 FARPTR FARLOCALALLOC(WORD wFlags, WORD wSize)
 {
     // The variables are read as one record, as each access to one of them reads it; again only
     // after a call that may have changed them.
     FarPtr<FARLOCALVARS> lpVars(FARLOCALVARIABLES());
     FARLOCALVARS vars = *lpVars;
-    if (vars.FLHEAP == 0) {
-        FARLOCALINIT();
-        vars = *lpVars;
-        if (vars.FLHEAP == 0) {
-            return 0;
-        }
-    }
-    if (vars.FLSEL == 0) {
-        if (!FarLockDirectory(lpVars)) {
-            return 0;
-        }
-        vars = *lpVars;
+    if ((vars.FLHEAP == 0 || vars.FLSEL == 0) && !FarReadyForSearch(lpVars, &vars)) {
+        return 0;
     }
 
     BYTE bHigh = HIBYTE(wSize);
@@ -226,17 +264,7 @@ FARPTR FARLOCALALLOC(WORD wFlags, WORD wSize)
         }
 
         // No entry gave a block: grow the directory and search again from the first entry.
-        if ((DWORD)lpVars->FLSIZE + FL_DIRSTEP > 0xFFFF) {
-            return 0;
-        }
-        MULTLOCALUNLOCK(lpVars->FLHEAP, lpVars->FLHANDLE);
-        lpVars->FLSIZE = (WORD)(lpVars->FLSIZE + FL_DIRSTEP);
-        if (MULTLOCALREALLOC(lpVars->FLHEAP, lpVars->FLHANDLE, lpVars->FLSIZE, LMEM_MOVEABLE | LMEM_ZEROINIT) == 0) {
-            // The old directory is intact and its address still good: nothing else allocates
-            // in the directory heap, so the unlocked block does not move.
-            return 0;
-        }
-        if (!FarLockDirectory(lpVars)) {
+        if (!FarGrowDirectory(lpVars)) {
             return 0;
         }
         vars = *lpVars;
