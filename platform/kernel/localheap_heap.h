@@ -214,6 +214,16 @@ public:
     // work out.
     void replaceSoleFree(WORD old, WORD arena, DWORD size)
     {
+        DWORD at = arena / 4;
+        DWORD group = at / kGroupSlots;
+        if (old / 4 / kGroupSlots == group && size != 0) {
+            // Most often the rest of the block, in its group: the masks stay as they are.
+            freeBits_[group] = uint64_t{1} << (at % kGroupSlots);
+            freeSize_[at] = static_cast<WORD>(size);
+            groupLargest_[group] = static_cast<WORD>(size);
+            runLargest_[group / kRunGroups] = static_cast<WORD>(size);
+            return;
+        }
         removeSoleFree(old);
         addSoleFree(arena, size);
     }
@@ -397,6 +407,7 @@ private:
     // Room: compaction, discarding, growth (localheap_room.cpp).
     WORD obtain(DWORD need, WORD flags, WORD blockType);
     WORD takeSoleLast(DWORD need, WORD blockType);
+    std::optional<WORD> growIntoEmptyEnd(DWORD need, WORD flags, WORD blockType);
     void compactAll();
     bool discardOne();
     void discardBlock(WORD arena);

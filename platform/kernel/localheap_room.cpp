@@ -1,6 +1,7 @@
 // Making room in a local heap: compaction, discarding, growing and shrinking its segment.
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "platform/kernel/localheap_heap.h"
 #include "platform/win16.h"
@@ -16,6 +17,7 @@ WORD Heap::obtain(DWORD need, WORD flags, WORD blockType)
 {
     if (need > kMaxBlockBytes) return 0;
     if (WORD taken = takeSoleLast(need, blockType)) return taken;
+    if (std::optional<WORD> grown = growIntoEmptyEnd(need, flags, blockType)) return *grown;
     WORD arena = findFit(need);
     if (arena == 0 && !(flags & LMEM_NOCOMPACT)) {
         // Without a free block nothing slides and nothing new fits (a fill that grows the heap).
@@ -269,6 +271,64 @@ void Heap::moveEnd(WORD newLast)
     if (before != oldLast) index_->removeBlock(oldLast);
     index_->addBlock(newLast);
     index_->setLast(newLast);
+}
+
+// A filling heap's every other call: no free block anywhere, and nothing to discard, so that the
+// general path finds no fit, neither compacts nor discards, grows the segment past the busy last
+// block (gainEndBlock) and takes the block it gained from its start (takeSoleLast). This does the
+// same: the same GlobalReAlloc, and the same words left in the segment and the index, each
+// written once. The result when it served the call (0 when the growth failed, as it fails in
+// growFor); nothing, having changed nothing, in every other case.
+std::optional<WORD> Heap::growIntoEmptyEnd(DWORD need, WORD flags, WORD blockType)
+{
+    HeapIndex* const index = index_;
+    if (index->hasFree() || need < kMinBlock) return std::nullopt;
+    if (!(flags & (LMEM_NOCOMPACT | LMEM_NODISCARD)) && index->discardable() != 0) return std::nullopt;
+    if (!heapReachesSegmentEnd()) return std::nullopt;
+    const WORD oldLast = last_;
+    const WORD info = info_;
+    const WORD lastBlock = prev(oldLast);
+    if (lastBlock != first_ && type(lastBlock) == kTypeFree) return std::nullopt;  // growFor extends it
+    // Open checked that the information block's 16 bytes and the old sentinel's header lie inside
+    // the segment; the sentinel lies past the information block's words (checked here), so the
+    // block it becomes does not overlap them.
+    if (oldLast < info + kInfoSize || bytes_.wordAt(info + kInfoFreeList) != 0) return std::nullopt;
+
+    // As growFor: the sentinel moves past `need` bytes, rounded up to a whole paragraph.
+    const DWORD newSize = (DWORD{oldLast} + need + kArenaHeader + 15) & ~DWORD{15};
+    if (newSize > kGrowthLimit || newSize <= bytes_.size()) return WORD{0};
+    if (!resizeSegment(newSize) || bytes_.size() < newSize) return WORD{0};
+    // The new sentinel's header ends at the segment's size, just checked; the block from the old
+    // sentinel to it holds `need` bytes and more, 8 or more, so the words below lie between them.
+    const auto newLast = static_cast<WORD>(newSize - kArenaHeader);
+    const DWORD have = DWORD{newLast} - oldLast;
+    BYTE* const seg = bytes_.data();
+    auto store = [seg](DWORD at, WORD value) { std::memcpy(seg + at, &value, sizeof value); };
+    store(oldLast, lastBlock | blockType);
+    store(oldLast + kFreeNext, 0);  // the free links the block had while it was free
+    store(oldLast + kFreePrev, 0);
+    WORD beforeEnd = oldLast;  // the block the new sentinel follows
+    if (have - need >= kMinBlock) {
+        const auto rest = static_cast<WORD>(oldLast + need);
+        store(oldLast + 2, rest);
+        store(rest, oldLast | kTypeFree);
+        store(rest + 2, newLast);
+        store(rest + kFreeNext, 0);
+        store(rest + kFreePrev, 0);
+        store(info + kInfoFreeList, rest);
+        index->addBlock(rest);
+        index->addSoleFree(rest, have - need);
+        beforeEnd = rest;
+    } else {
+        store(oldLast + 2, newLast);
+    }
+    store(newLast, beforeEnd | kTypeFixed);
+    store(newLast + 2, newLast);
+    store(info + kInfoLast, newLast);
+    last_ = newLast;
+    index->addBlock(newLast);
+    index->setLast(newLast);
+    return oldLast;
 }
 
 // moveEnd's growth past a last block that is not free, as every growth of a filling heap is: the
