@@ -52,7 +52,8 @@ DWORD RoundedSize(DWORD bytes)
 
 bool FitsInLimit(const GlobalHeap& heap, DWORD growth)
 {
-    return growth <= GlobalHeapLimit() - std::min(GlobalHeapLimit(), heap.bytesInUse);
+    const DWORD limit = GlobalHeapLimit();
+    return growth <= limit - std::min(limit, heap.bytesInUse);
 }
 
 // The arena a 16-bit value names: a selector of any live segment, or the handle of a moveable one.

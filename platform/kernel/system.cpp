@@ -20,8 +20,6 @@ void LayerStateDeleter<kernel::KernelState>::operator()(kernel::KernelState* sta
 
 namespace kernel {
 
-bool Booted() { return BootedMachine() != nullptr; }
-DWORD GlobalHeapLimit() { return TheMachine().options().globalHeapLimit; }
 DWORD HeapHistoryLength() { return TheMachine().options().heapHistoryLength; }
 
 // The booting thread is the system's input thread and holds the processor.
