@@ -117,95 +117,49 @@ void Heap::rebuildIndex()
     index_ = static_cast<HeapIndex*>(bytes_.cache().get());
 }
 
-// ---- Arena headers and the free list ------------------------------------------------------------
-
-void Heap::setHeader(WORD arena, WORD prevArena, WORD blockType, WORD nextArena)
-{
-    bytes_.setWord(arena, prevArena | blockType);
-    bytes_.setWord(arena + 2, nextArena);
-}
-
-void Heap::setPrevKeepType(WORD arena, WORD prevArena) { bytes_.setWord(arena, prevArena | type(arena)); }
-void Heap::setType(WORD arena, WORD blockType) { bytes_.setWord(arena, prev(arena) | blockType); }
-
-void Heap::link(WORD from, WORD to)
-{
-    WORD absorbed = next(from);
-    if (absorbed != to) index_->removeBlock(absorbed);
-    bytes_.setWord(from + 2, to);
-    setPrevKeepType(to, from);
-}
-
-WORD Heap::splitOff(WORD arena, DWORD need, WORD restType)
-{
-    WORD rest = static_cast<WORD>(arena + need);
-    WORD after = next(arena);
-    setHeader(rest, arena, restType, after);
-    setPrevKeepType(after, rest);
-    bytes_.setWord(arena + 2, rest);
-    index_->addBlock(rest);
-    return rest;
-}
-
-void Heap::freeListInsert(WORD arena)
-{
-    WORD head = infoWord(kInfoFreeList);
-    bytes_.setWord(arena + kFreeNext, head);
-    bytes_.setWord(arena + kFreePrev, 0);
-    if (head) bytes_.setWord(head + kFreePrev, arena);
-    setInfoWord(kInfoFreeList, arena);
-}
-
-void Heap::freeListRemove(WORD arena)
-{
-    WORD after = bytes_.word(arena + kFreeNext);
-    WORD before = bytes_.word(arena + kFreePrev);
-    if (before)
-        bytes_.setWord(before + kFreeNext, after);
-    else
-        setInfoWord(kInfoFreeList, after);
-    if (after) bytes_.setWord(after + kFreePrev, before);
-}
+// ---- Blocks and the free list --------------------------------------------------------------------
 
 // Turns a busy block into a free one, merged with free neighbours.
 void Heap::makeFree(WORD arena)
 {
-    setType(arena, kTypeFree);
-    WORD after = next(arena);
-    bool mergeAfter = after != last() && type(after) == kTypeFree;
+    const HeapBytes h = local();
+    h.setType(arena, kTypeFree);
+    WORD after = h.next(arena);
+    bool mergeAfter = after != h.last && h.type(after) == kTypeFree;
     if (mergeAfter) {
-        freeListRemove(after);
-        link(arena, next(after));
+        h.freeListRemove(after);
+        h.link(arena, h.next(after));
     }
-    WORD before = prev(arena);
-    if (arena != first() && type(before) == kTypeFree) {
-        link(before, next(arena));
+    WORD before = h.prev(arena);
+    if (arena != h.first && h.type(before) == kTypeFree) {
+        h.link(before, h.next(arena));
         if (mergeAfter)
-            index_->mergeFree(before, after, blockSize(before));
+            h.index->mergeFree(before, after, h.blockSize(before));
         else
-            index_->resizeFree(before, blockSize(before));
+            h.index->resizeFree(before, h.blockSize(before));
         return;
     }
-    freeListInsert(arena);
+    h.freeListInsert(arena);
     if (mergeAfter)
-        index_->replaceFree(after, arena, blockSize(arena));
+        h.index->replaceFree(after, arena, h.blockSize(arena));
     else
-        index_->addFree(arena, blockSize(arena));
+        h.index->addFree(arena, h.blockSize(arena));
 }
 
 // Makes the free block at `arena` a busy block of `need` bytes; the rest stays free.
 void Heap::carve(WORD arena, DWORD need, WORD blockType)
 {
-    freeListRemove(arena);
-    DWORD have = blockSize(arena);
+    const HeapBytes h = local();
+    h.freeListRemove(arena);
+    DWORD have = h.blockSize(arena);
     if (have - need >= kMinBlock) {
-        WORD rest = splitOff(arena, need, kTypeFree);
-        freeListInsert(rest);
-        index_->replaceFree(arena, rest, blockSize(rest));
+        WORD rest = h.splitOff(arena, need, kTypeFree);
+        h.freeListInsert(rest);
+        h.index->replaceFree(arena, rest, h.blockSize(rest));
     } else {
-        index_->removeFree(arena);
+        h.index->removeFree(arena);
     }
-    setType(arena, blockType);
+    h.setType(arena, blockType);
 }
 
 // The lowest free block that holds `need` bytes, 0 if none. Low blocks first keeps fixed blocks
@@ -213,7 +167,7 @@ void Heap::carve(WORD arena, DWORD need, WORD blockType)
 WORD Heap::findFit(DWORD need)
 {
     WORD fit = index_->lowestFit(need);
-    if (fit != 0 && (type(fit) != kTypeFree || blockSize(fit) < need)) {
+    if (fit != 0 && (type(fit) != kTypeFree || blockSize(fit) < need)) [[unlikely]] {
         rebuildIndex();
         fit = index_->lowestFit(need);
     }
@@ -223,24 +177,26 @@ WORD Heap::findFit(DWORD need)
 // Grows or shrinks a busy block where it stands.
 bool Heap::resizeInPlace(WORD arena, DWORD need, bool mayGrow)
 {
-    DWORD have = blockSize(arena);
+    HeapBytes h = local();
+    DWORD have = h.blockSize(arena);
     if (need > have) {
-        WORD after = next(arena);
-        DWORD room = have + (after != last() && type(after) == kTypeFree ? blockSize(after) : 0);
+        WORD after = h.next(arena);
+        DWORD room = have + (after != h.last && h.type(after) == kTypeFree ? h.blockSize(after) : 0);
         if (room < need && mayGrow) {
-            bool atEnd = after == last() || (type(after) == kTypeFree && next(after) == last());
+            bool atEnd = after == h.last || (h.type(after) == kTypeFree && h.next(after) == h.last);
             if (!atEnd || !growFor(need - have)) return false;
-            after = next(arena);
-            room = have + (after != last() && type(after) == kTypeFree ? blockSize(after) : 0);
+            h = local();  // the segment and the heap's end have moved
+            after = h.next(arena);
+            room = have + (after != h.last && h.type(after) == kTypeFree ? h.blockSize(after) : 0);
         }
         if (room < need) return false;
-        freeListRemove(after);
-        index_->removeFree(after);
-        link(arena, next(after));
+        h.freeListRemove(after);
+        h.index->removeFree(after);
+        h.link(arena, h.next(after));
         have = room;
     }
     if (have - need >= kMinBlock) {
-        makeFree(splitOff(arena, need, kTypeFixed));
+        makeFree(h.splitOff(arena, need, kTypeFixed));
     }
     return true;
 }
@@ -250,24 +206,25 @@ bool Heap::resizeInPlace(WORD arena, DWORD need, bool mayGrow)
 // Checks a handle against the heap; any 16-bit number may come in.
 std::optional<Target> Heap::resolve(HLOCAL handle)
 {
+    const HeapBytes h = local();
     if (handle % 4 == 2) {
         // An entry of a table on the chain of tables.
-        if (!index_->isEntry(handle)) return std::nullopt;
-        BYTE entryFlags = bytes_.byte(handle + kEntryFlags);
+        if (!h.index->isEntry(handle)) return std::nullopt;
+        BYTE entryFlags = h.b.byte(handle + kEntryFlags);
         if (entryFlags == kEntryFree) return std::nullopt;
         if (entryFlags & kEntryDiscarded) return Target{true, true, 0, handle};
-        DWORD data = bytes_.word(handle + kEntryAddress);
-        if (data < first() + kMoveableData || data >= last()) return std::nullopt;
-        WORD arena = static_cast<WORD>(data - kMoveableData);
-        if (type(arena) != kTypeMoveable || bytes_.word(arena + kBackLink) != handle) return std::nullopt;
+        DWORD data = h.b.word(handle + kEntryAddress);
+        if (data < h.first + kMoveableData || data >= h.last) return std::nullopt;
+        auto arena = static_cast<WORD>(data - kMoveableData);
+        if (h.type(arena) != kTypeMoveable || h.b.word(arena + kBackLink) != handle) return std::nullopt;
         return Target{true, false, arena, handle};
     }
     if (handle % 4 != 0 || handle < kFixedData) return std::nullopt;
     // A fixed handle is only trusted when the arena chain reaches it: a block's data may hold
     // anything, including what looks like a header.
-    WORD arena = static_cast<WORD>(handle - kFixedData);
-    if (arena <= first() || arena >= last() || !index_->isBlock(arena)) return std::nullopt;
-    if (type(arena) != kTypeFixed || index_->isTable(arena)) return std::nullopt;
+    auto arena = static_cast<WORD>(handle - kFixedData);
+    if (arena <= h.first || arena >= h.last || !h.index->isBlock(arena)) return std::nullopt;
+    if (h.type(arena) != kTypeFixed || h.index->isTable(arena)) return std::nullopt;
     return Target{false, false, arena, 0};
 }
 
@@ -291,34 +248,31 @@ WORD Heap::takeEntry(WORD flags, BYTE entryFlags)
         setInfoWord(kInfoFreeEntries, table + kTableEntries);
         index_->addTable(arena, table + kTableEntries, count);
     }
-    WORD entry = infoWord(kInfoFreeEntries);
-    setInfoWord(kInfoFreeEntries, bytes_.word(entry + kEntryAddress));
-    bytes_.setWord(entry + kEntryAddress, 0);
-    setEntryFlags(entry, entryFlags);
-    bytes_.setByte(entry + kEntryLocks, 0);
+    const HeapBytes h = local();
+    WORD entry = h.infoWord(kInfoFreeEntries);
+    h.setInfoWord(kInfoFreeEntries, h.b.word(entry + kEntryAddress));
+    h.b.setWord(entry + kEntryAddress, 0);
+    h.setEntryFlags(entry, entryFlags);
+    h.b.setByte(entry + kEntryLocks, 0);
     return entry;
 }
 
 void Heap::releaseEntry(WORD entry)
 {
-    bytes_.setWord(entry + kEntryAddress, infoWord(kInfoFreeEntries));
-    setEntryFlags(entry, kEntryFree);
-    bytes_.setByte(entry + kEntryLocks, 0);
-    setInfoWord(kInfoFreeEntries, entry);
-}
-
-void Heap::setEntryFlags(WORD entry, BYTE flags)
-{
-    index_->entryFlagsChanged(bytes_.byte(entry + kEntryFlags), flags);
-    bytes_.setByte(entry + kEntryFlags, flags);
+    const HeapBytes h = local();
+    h.b.setWord(entry + kEntryAddress, h.infoWord(kInfoFreeEntries));
+    h.setEntryFlags(entry, kEntryFree);
+    h.b.setByte(entry + kEntryLocks, 0);
+    h.setInfoWord(kInfoFreeEntries, entry);
 }
 
 void Heap::placeMoveable(WORD arena, WORD entry)
 {
-    bytes_.setWord(arena + kBackLink, entry);
-    bytes_.setWord(arena + kBackLink + 2, 0);
-    bytes_.setWord(entry + kEntryAddress, arena + kMoveableData);
-    setEntryFlags(entry, bytes_.byte(entry + kEntryFlags) & kEntryDiscardable);
+    const HeapBytes h = local();
+    h.b.setWord(arena + kBackLink, entry);
+    h.b.setWord(arena + kBackLink + 2, 0);
+    h.b.setWord(entry + kEntryAddress, arena + kMoveableData);
+    h.setEntryFlags(entry, h.b.byte(entry + kEntryFlags) & kEntryDiscardable);
 }
 
 // ---- Operations on blocks -----------------------------------------------------------------------

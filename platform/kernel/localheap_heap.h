@@ -70,6 +70,31 @@ constexpr DWORD kGrowthLimit = 0xFFF0;
 constexpr DWORD kMaxBlockBytes = 0xFFFC;
 }  // namespace layout
 
+// A segment's address and limit as a value, with SegmentBytes's bounds-checked accesses, for an
+// operation to hold in a local: a store to the segment's bytes may alias any object in memory,
+// but not a local whose address is never taken, so the compiler reads neither again after one.
+struct SegmentView {
+    BYTE* data;
+    DWORD size;
+
+    bool inside(DWORD offset, DWORD length) const { return uint64_t{offset} + length <= size; }
+    BYTE byte(DWORD offset) const { return offset < size ? data[offset] : 0; }
+    WORD word(DWORD offset) const
+    {
+        WORD value = 0;
+        if (inside(offset, 2)) std::memcpy(&value, data + offset, sizeof value);
+        return value;
+    }
+    void setByte(DWORD offset, BYTE value) const
+    {
+        if (offset < size) data[offset] = value;
+    }
+    void setWord(DWORD offset, WORD value) const
+    {
+        if (inside(offset, 2)) std::memcpy(data + offset, &value, sizeof value);
+    }
+};
+
 // Bounds-checked word and byte access to a segment by offset. Reads past the limit give 0 and
 // writes past it are dropped; heap code validates before it writes, so neither happens in a
 // sound heap. The segment's address and limit are read once; `refresh` reads them again after
@@ -112,6 +137,7 @@ public:
     void moveWithin(DWORD to, DWORD from, DWORD length) { std::memmove(data_ + to, data_ + from, length); }
     // The segment's bytes, for a pass that holds them in a local (see Heap::compactAll).
     BYTE* data() { return data_; }
+    SegmentView view() const { return {data_, size_}; }
 
     void fill(DWORD offset, DWORD length, BYTE value);
     void move(DWORD to, DWORD from, DWORD length);
@@ -341,6 +367,77 @@ struct Target {
     WORD entry = 0;  // moveable only
 };
 
+// What an operation of the heap works on, as values in a local (see SegmentView): the segment,
+// the information block, its first and last arena, the index. The accesses are the heap's own
+// (`Heap::next` and its kin, the free list), made through the view. A local taken before the
+// segment grows or shrinks, or the index is built again, is stale: take it afresh after.
+struct HeapBytes {
+    SegmentView b;
+    WORD info;
+    WORD first;
+    WORD last;
+    HeapIndex* index;
+
+    WORD next(DWORD arena) const { return b.word(arena + 2); }
+    WORD prev(DWORD arena) const { return b.word(arena) & ~layout::kTypeMask; }
+    WORD type(DWORD arena) const { return b.word(arena) & layout::kTypeMask; }
+    DWORD blockSize(WORD arena) const { return static_cast<DWORD>(next(arena)) - arena; }
+    WORD infoWord(DWORD field) const { return b.word(info + field); }
+    void setInfoWord(DWORD field, WORD value) const { b.setWord(info + field, value); }
+
+    void setHeader(WORD arena, WORD prevArena, WORD blockType, WORD nextArena) const
+    {
+        b.setWord(arena, prevArena | blockType);
+        b.setWord(arena + 2, nextArena);
+    }
+    void setPrevKeepType(WORD arena, WORD prevArena) const { b.setWord(arena, prevArena | type(arena)); }
+    void setType(WORD arena, WORD blockType) const { b.setWord(arena, prev(arena) | blockType); }
+    // Makes `to` the block that follows `from` in the arena chain; the one block that lay between
+    // becomes part of `from`.
+    void link(WORD from, WORD to) const
+    {
+        WORD absorbed = next(from);
+        if (absorbed != to) index->removeBlock(absorbed);
+        b.setWord(from + 2, to);
+        setPrevKeepType(to, from);
+    }
+    // Cuts the block at `arena` to `need` bytes; the rest becomes a block of its own, of the type
+    // given, which the function returns.
+    WORD splitOff(WORD arena, DWORD need, WORD restType) const
+    {
+        auto rest = static_cast<WORD>(arena + need);
+        WORD after = next(arena);
+        setHeader(rest, arena, restType, after);
+        setPrevKeepType(after, rest);
+        b.setWord(arena + 2, rest);
+        index->addBlock(rest);
+        return rest;
+    }
+    void freeListInsert(WORD arena) const
+    {
+        WORD head = infoWord(layout::kInfoFreeList);
+        b.setWord(arena + layout::kFreeNext, head);
+        b.setWord(arena + layout::kFreePrev, 0);
+        if (head) b.setWord(head + layout::kFreePrev, arena);
+        setInfoWord(layout::kInfoFreeList, arena);
+    }
+    void freeListRemove(WORD arena) const
+    {
+        WORD after = b.word(arena + layout::kFreeNext);
+        WORD before = b.word(arena + layout::kFreePrev);
+        if (before)
+            b.setWord(before + layout::kFreeNext, after);
+        else
+            setInfoWord(layout::kInfoFreeList, after);
+        if (after) b.setWord(after + layout::kFreePrev, before);
+    }
+    void setEntryFlags(WORD entry, BYTE flags) const
+    {
+        index->entryFlagsChanged(b.byte(entry + layout::kEntryFlags), flags);
+        b.setByte(entry + layout::kEntryFlags, flags);
+    }
+};
+
 // One local heap, opened on a segment whose information block checks out, with its index.
 class Heap {
 public:
@@ -382,22 +479,19 @@ private:
     {
     }
 
+    // The heap as values for a local (see HeapBytes).
+    HeapBytes local() const { return {bytes_.view(), info_, first_, last_, index_}; }
     WORD infoWord(DWORD field) const { return bytes_.word(info_ + field); }
     void setInfoWord(DWORD field, WORD value) { bytes_.setWord(info_ + field, value); }
-    void setHeader(WORD arena, WORD prevArena, WORD blockType, WORD nextArena);
-    void setPrevKeepType(WORD arena, WORD prevArena);
-    void setType(WORD arena, WORD blockType);
-    // Makes `to` the block that follows `from` in the arena chain; the one block that lay between
-    // becomes part of `from`.
-    void link(WORD from, WORD to);
-    // Cuts the block at `arena` to `need` bytes; the rest becomes a block of its own, of the type
-    // given, which the function returns.
-    WORD splitOff(WORD arena, DWORD need, WORD restType);
+    void setHeader(WORD arena, WORD prevArena, WORD blockType, WORD nextArena)
+    {
+        local().setHeader(arena, prevArena, blockType, nextArena);
+    }
     void rebuildIndex();
 
     // Free list and blocks.
-    void freeListInsert(WORD arena);
-    void freeListRemove(WORD arena);
+    void freeListInsert(WORD arena) { local().freeListInsert(arena); }
+    void freeListRemove(WORD arena) { local().freeListRemove(arena); }
     void makeFree(WORD arena);
     void carve(WORD arena, DWORD need, WORD blockType);
     WORD findFit(DWORD need);
@@ -422,7 +516,7 @@ private:
     // An entry with the flags given (discarded, as it has no block yet); 0 when no table has room.
     WORD takeEntry(WORD flags, BYTE entryFlags);
     void releaseEntry(WORD entry);
-    void setEntryFlags(WORD entry, BYTE flags);
+    void setEntryFlags(WORD entry, BYTE flags) { local().setEntryFlags(entry, flags); }
 
     HLOCAL reallocMoveable(const Target& target, WORD bytes, WORD flags);
     HLOCAL reallocFixed(const Target& target, WORD bytes, WORD flags);
