@@ -84,11 +84,11 @@ void HeapIndex::settleGroup(DWORD group)
 
 void HeapIndex::settleRun(DWORD run)
 {
-    // Only the groups marked as holding a free block (their largest sizes are set first).
+    // Every group of the run, without a branch (a group without a free block has 0): the
+    // compiler does it a vector at a time.
     const WORD* groups = groupLargest_.data() + run * kRunGroups;
     WORD largest = 0;
-    for (unsigned bits = runGroups_[run]; bits != 0; bits &= bits - 1)
-        largest = std::max(largest, groups[std::countr_zero(bits)]);
+    for (DWORD g = 0; g < kRunGroups; ++g) largest = std::max(largest, groups[g]);
     setRunLargest(run, largest);
 }
 
