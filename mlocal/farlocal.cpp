@@ -129,6 +129,28 @@ static DWORD FarFirstOpenEntry(const ARENA* aEntries, DWORD dwCount, BYTE bLimit
     return dwCount;
 }
 
+// The first entry from dwFrom on whose mark is at most bLimit, dwEntries when there is none,
+// with a copy of it in *lpFound. Most searches end at their first entry, which is read here;
+// the rest of a longer search is out of line.
+[[gnu::noinline]] static DWORD FarFindOpenEntryFrom(FarPtr<ARENA> lpFirst, DWORD dwFrom, DWORD dwEntries, BYTE bLimit,
+                                                    ARENA* lpFound)
+{
+    auto open = [bLimit](const ARENA* aEntries, DWORD dwCount) { return FarFirstOpenEntry(aEntries, dwCount, bLimit); };
+    return FarFindEntry(lpFirst, dwFrom, dwEntries, open, lpFound);
+}
+
+static inline DWORD FarFindOpenEntry(FarPtr<ARENA> lpFirst, DWORD dwFrom, DWORD dwEntries, BYTE bLimit, ARENA* lpFound)
+{
+    if (dwFrom >= dwEntries) {
+        return dwFrom;
+    }
+    *lpFound = *FarDirectoryEntry(lpFirst, dwFrom);
+    if (lpFound->FULL <= bLimit) {
+        return dwFrom;
+    }
+    return FarFindOpenEntryFrom(lpFirst, dwFrom + 1, dwEntries, bLimit, lpFound);
+}
+
 // Locks the directory and records its address; after a growth FLSIZE is its size. When the
 // lock yields nothing the address is cleared, so that the directory is never reached through
 // a null pointer, and a later call tries the lock again.
@@ -226,7 +248,8 @@ FARPTR FARLOCALALLOC(WORD wFlags, WORD wSize)
 {
     // The variables are read as one record, as each access to one of them reads it; again only
     // after a call that may have changed them.
-    FarPtr<FARLOCALVARS> lpVars(FARLOCALVARIABLES());
+    WORD wCallerDS = GetCurrentDS();
+    FarPtr<FARLOCALVARS> lpVars(MAKELP(wCallerDS, wFarLocalVars));
     FARLOCALVARS vars = *lpVars;
     if ((vars.FLHEAP == 0 || vars.FLSEL == 0) && !FarReadyForSearch(lpVars, &vars)) {
         return 0;
@@ -239,12 +262,9 @@ FARPTR FARLOCALALLOC(WORD wFlags, WORD wSize)
         BYTE bLimit = bHigh;
         FarPtr<ARENA> lpFirst;
         DWORD dwEntries = FarDirectoryEntries(vars, &lpFirst);
-        auto open = [&bLimit](const ARENA* aEntries, DWORD dwCount) {
-            return FarFirstOpenEntry(aEntries, dwCount, bLimit);
-        };
-        ARENA entry = {};
-        for (DWORD i = FarFindEntry(lpFirst, 0, dwEntries, open, &entry); i < dwEntries;
-             i = FarFindEntry(lpFirst, i + 1, dwEntries, open, &entry)) {
+        ARENA entry;
+        for (DWORD i = FarFindOpenEntry(lpFirst, 0, dwEntries, bLimit, &entry); i < dwEntries;
+             i = FarFindOpenEntry(lpFirst, i + 1, dwEntries, bLimit, &entry)) {
             FarPtr<ARENA> lpArena = FarDirectoryEntry(lpFirst, i);
             WORD hData = entry.HANDLE;
             if (hData == 0) {
@@ -254,7 +274,11 @@ FARPTR FARLOCALALLOC(WORD wFlags, WORD wSize)
                 }
                 lpArena->HANDLE = hData;
             }
-            HLOCAL hBlock = MULTLOCALALLOC(hData, wFlags, wSize);
+            // As MULTLOCALALLOC does it, with the caller's data segment read once: every routine
+            // called before this one put it back as it found it.
+            SetCurrentDS(hData);
+            HLOCAL hBlock = LocalAlloc(wFlags, wSize);
+            SetCurrentDS(wCallerDS);
             if (hBlock != 0) {
                 return MAKELP(hData, hBlock);
             }
