@@ -218,24 +218,17 @@ public:
     // The free block `arena` took in the free block `absorbed` after it and is now `size` bytes.
     void mergeFree(WORD arena, WORD absorbed, DWORD size);
 
-    // The one free block of a heap that has just one (a filling heap's, at its end), 0 when it
-    // has none or more. The masks are those `lowestFit` walks, so when it holds enough bytes it is
-    // the block `lowestFit` gives.
-    WORD soleFree() const
+    // Whether the free block at `arena`, of `need` bytes or more, is the heap's one free block.
+    bool isSoleFree(WORD arena, DWORD need) const
     {
-        // One bit set, without a population count (which the build's target makes a call).
-        auto single = [](uint64_t mask) { return mask != 0 && (mask & (mask - 1)) == 0; };
-        if (!single(runsWithFree_)) return 0;
-        auto run = static_cast<DWORD>(std::countr_zero(runsWithFree_));
-        uint16_t groups = runGroups_[run];
-        if (!single(groups)) return 0;
-        DWORD group = run * kRunGroups + static_cast<DWORD>(std::countr_zero(groups));
-        uint64_t bits = freeBits_[group];
-        if (!single(bits)) return 0;
-        return static_cast<WORD>((group * kGroupSlots + static_cast<DWORD>(std::countr_zero(bits))) * 4);
+        DWORD at = arena / 4;  // a word's slot is below kSlots
+        DWORD group = at / kGroupSlots;
+        DWORD run = group / kRunGroups;
+        return runsWithFree_ == uint64_t{1} << run && runGroups_[run] == 1u << (group % kRunGroups) &&
+               freeBits_[group] == uint64_t{1} << (at % kGroupSlots) && freeSize_[at] >= need;
     }
     // The same changes as `replaceFree`, `removeFree` and `addFree` make, for a heap whose one free
-    // block is `old` (`soleFree`), or, for `addSoleFree`, that has none: every other group and run
+    // block is `old` (`isSoleFree`), or, for `addSoleFree`, that has none: every other group and run
     // holds no free block, so their largest sizes are the one block's size or 0, with nothing to
     // work out.
     void replaceSoleFree(WORD old, WORD arena, DWORD size)

@@ -47,18 +47,14 @@ WORD Heap::obtain(DWORD need, WORD flags, WORD blockType)
 WORD Heap::takeSoleLast(DWORD need, WORD blockType)
 {
     HeapIndex* const index = index_;
-    const WORD arena = index->soleFree();
-    // The index's one free block is what lowestFit gives when it holds the bytes.
-    if (arena == 0 || index->freeSize(arena) < need || need < kMinBlock) return 0;
     const WORD end = last_;
     const WORD info = info_;
     // Open checked that the information block's 16 bytes and the sentinel's header lie inside the
-    // segment. The block lies past the first and below the sentinel, both multiples of 4, so its
-    // header is inside too, and so are its free links once it holds 8 bytes or more (checked
-    // below, before they are read); none of these words is one of the information block's. The
-    // segment's bytes are held in a local, so that the stores to them do not make the compiler
-    // read the heap's members again.
-    if (arena < info + kInfoSize || arena >= end) return 0;
+    // segment. The block taken lies past the first and below the sentinel, at a multiple of 4 as
+    // both are, so its header is inside too, and so are its free links once it holds 8 bytes or
+    // more (checked before they are read); none of these words is one of the information
+    // block's. The segment's bytes are held in a local, so that the stores to them do not make
+    // the compiler read the heap's members again.
     BYTE* const seg = bytes_.data();
     auto load = [seg](DWORD at) {
         WORD value;
@@ -66,11 +62,15 @@ WORD Heap::takeSoleLast(DWORD need, WORD blockType)
         return value;
     };
     auto store = [seg](DWORD at, WORD value) { std::memcpy(seg + at, &value, sizeof value); };
+    const WORD arena = load(info + kInfoFreeList);  // the head of the free list
+    if (arena < info + kInfoSize || arena >= end || arena % 4 != 0 || need < kMinBlock) return 0;
     const WORD header = load(arena);
     if (load(arena + 2) != end || (header & kTypeMask) != kTypeFree) return 0;
     const DWORD have = DWORD{end} - arena;
-    if (have < need) return 0;  // findFit builds the index afresh
-    if (load(info + kInfoFreeList) != arena || load(arena + kFreeNext) != 0 || load(arena + kFreePrev) != 0) return 0;
+    if (have < need) return 0;
+    if (load(arena + kFreeNext) != 0 || load(arena + kFreePrev) != 0) return 0;  // the whole free list
+    // And the index's one free block, with the bytes: the block lowestFit gives.
+    if (!index->isSoleFree(arena, need)) return 0;
 
     if (have - need >= kMinBlock) {
         // The rest, 8 bytes or more below the sentinel, becomes the one free block and the
