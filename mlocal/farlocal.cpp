@@ -244,26 +244,21 @@ WORD FARLOCALINIT(void)
     return FarLockDirectory(lpVars);
 }
 
-FARPTR FARLOCALALLOC(WORD wFlags, WORD wSize)
+// The search for a data heap that gives the block, from entry dwFrom on with heaps marked up to
+// bLimit: each heap that refuses is marked, and the search goes on with heaps of that mark too;
+// when no entry gives one the directory grows and the search starts again from the first entry.
+// The data heap's allocation is made as MULTLOCALALLOC makes it, with the caller's data segment
+// read once, at the start of the call: every routine called before it put it back as it found
+// it.
+[[gnu::noinline]] static FARPTR FarAllocSearch(FarPtr<FARLOCALVARS> lpVars, FARLOCALVARS vars, WORD wCallerDS,
+                                               WORD wFlags, WORD wSize, DWORD dwFrom, BYTE bLimit)
 {
-    // The variables are read as one record, as each access to one of them reads it; again only
-    // after a call that may have changed them.
-    WORD wCallerDS = GetCurrentDS();
-    FarPtr<FARLOCALVARS> lpVars(MAKELP(wCallerDS, wFarLocalVars));
-    FARLOCALVARS vars = *lpVars;
-    if ((vars.FLHEAP == 0 || vars.FLSEL == 0) && !FarReadyForSearch(lpVars, &vars)) {
-        return 0;
-    }
-
     BYTE bHigh = HIBYTE(wSize);
     for (;;) {
-        // One pass over the directory. Small requests (high byte 0) try only unmarked heaps
-        // until the first refusal; from then on heaps marked 1 are tried as well.
-        BYTE bLimit = bHigh;
         FarPtr<ARENA> lpFirst;
         DWORD dwEntries = FarDirectoryEntries(vars, &lpFirst);
         ARENA entry;
-        for (DWORD i = FarFindOpenEntry(lpFirst, 0, dwEntries, bLimit, &entry); i < dwEntries;
+        for (DWORD i = FarFindOpenEntry(lpFirst, dwFrom, dwEntries, bLimit, &entry); i < dwEntries;
              i = FarFindOpenEntry(lpFirst, i + 1, dwEntries, bLimit, &entry)) {
             FarPtr<ARENA> lpArena = FarDirectoryEntry(lpFirst, i);
             WORD hData = entry.HANDLE;
@@ -274,8 +269,6 @@ FARPTR FARLOCALALLOC(WORD wFlags, WORD wSize)
                 }
                 lpArena->HANDLE = hData;
             }
-            // As MULTLOCALALLOC does it, with the caller's data segment read once: every routine
-            // called before this one put it back as it found it.
             SetCurrentDS(hData);
             HLOCAL hBlock = LocalAlloc(wFlags, wSize);
             SetCurrentDS(wCallerDS);
@@ -292,7 +285,43 @@ FARPTR FARLOCALALLOC(WORD wFlags, WORD wSize)
             return 0;
         }
         vars = *lpVars;
+        dwFrom = 0;
+        bLimit = bHigh;
     }
+}
+
+FARPTR FARLOCALALLOC(WORD wFlags, WORD wSize)
+{
+    // The variables are read as one record, as each access to one of them reads it; again only
+    // after a call that may have changed them.
+    WORD wCallerDS = GetCurrentDS();
+    FarPtr<FARLOCALVARS> lpVars(MAKELP(wCallerDS, wFarLocalVars));
+    FARLOCALVARS vars = *lpVars;
+    if ((vars.FLHEAP == 0 || vars.FLSEL == 0) && !FarReadyForSearch(lpVars, &vars)) {
+        return 0;
+    }
+
+    // One pass over the directory. Small requests (high byte 0) try only unmarked heaps until
+    // the first refusal; from then on heaps marked 1 are tried as well. Most calls end at the
+    // first entry the search accepts, with a data heap that gives the block: that part is here,
+    // the rest in FarAllocSearch.
+    BYTE bLimit = HIBYTE(wSize);
+    FarPtr<ARENA> lpFirst;
+    DWORD dwEntries = FarDirectoryEntries(vars, &lpFirst);
+    ARENA entry;
+    DWORD i = FarFindOpenEntry(lpFirst, 0, dwEntries, bLimit, &entry);
+    if (i >= dwEntries || entry.HANDLE == 0) {
+        return FarAllocSearch(lpVars, vars, wCallerDS, wFlags, wSize, i, bLimit);
+    }
+    SetCurrentDS(entry.HANDLE);
+    HLOCAL hBlock = LocalAlloc(wFlags, wSize);
+    SetCurrentDS(wCallerDS);
+    if (hBlock != 0) {
+        return MAKELP(entry.HANDLE, hBlock);
+    }
+    BYTE bMark = bLimit != 0 ? bLimit : 1;
+    FarDirectoryEntry(lpFirst, i)->FULL = bMark;
+    return FarAllocSearch(lpVars, vars, wCallerDS, wFlags, wSize, i + 1, bMark);
 }
 
 WORD FARLOCALFREE(FARPTR lpMem)
