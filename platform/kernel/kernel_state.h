@@ -2,6 +2,8 @@
 // with it.
 #pragma once
 
+#include <vector>
+
 #include "platform/kernel/faultinjection.h"
 #include "platform/kernel/globalheap.h"
 #include "platform/kernel/localheap_watch.h"
@@ -26,6 +28,9 @@ struct KernelState {
     DebugTerminal debugTerminal;
     FaultReporter faultReporter;
     localheap::HeapWatches heapWatches;
+    // Where a local heap's moveable block keeps its bytes while it moves to a block the heap
+    // makes room for (LocalReAlloc); its storage stays from one move to the next.
+    std::vector<BYTE> localHeapMoveBuffer;
     // Made last and gone first; left behind (never freed) when task threads that could not be
     // unwound still sleep in it (see StopTaskThreads).
     SchedulerPtr scheduler;

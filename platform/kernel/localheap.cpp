@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/kernel/kernel_state.h"
 #include "platform/kernel/localheap.h"
 #include "platform/kernel/localheap_heap.h"
 #include "platform/win16.h"
@@ -23,10 +24,10 @@ void SegmentBytes::move(DWORD to, DWORD from, DWORD length)
         std::memmove(segment_->bytes + to, segment_->bytes + from, length);
 }
 
-std::vector<BYTE> SegmentBytes::copyOut(DWORD offset, DWORD length) const
+void SegmentBytes::copyOut(DWORD offset, DWORD length, std::vector<BYTE>& out) const
 {
-    if (!inside(offset, length)) return {};
-    return std::vector<BYTE>(segment_->bytes + offset, segment_->bytes + offset + length);
+    out.clear();
+    if (inside(offset, length)) out.assign(segment_->bytes + offset, segment_->bytes + offset + length);
 }
 
 void SegmentBytes::copyIn(DWORD offset, const std::vector<BYTE>& bytes, DWORD length)
@@ -338,7 +339,9 @@ HLOCAL Heap::reallocMoveable(const Target& target, WORD bytes, WORD flags)
         if (locks != 0) return 0;  // a locked block stays where it is
         // Let the block's own room count: keep its bytes aside, free it, and take the best
         // block there is. The old size always fits again, since freeing made at least that.
-        std::vector<BYTE> saved = bytes_.copyOut(arena + kMoveableData, oldData);
+        // The machine's buffer for it keeps its storage, so that no move allocates on the host.
+        std::vector<BYTE>& saved = kernel::Kernel().localHeapMoveBuffer;
+        bytes_.copyOut(arena + kMoveableData, oldData, saved);
         makeFree(arena);
         WORD moved = obtain(need, flags, kTypeMoveable);
         bool grown = moved != 0;

@@ -141,7 +141,9 @@ public:
 
     void fill(DWORD offset, DWORD length, BYTE value);
     void move(DWORD to, DWORD from, DWORD length);
-    std::vector<BYTE> copyOut(DWORD offset, DWORD length) const;
+    // The bytes into `out`, which keeps its storage from call to call; none when they pass the
+    // limit.
+    void copyOut(DWORD offset, DWORD length, std::vector<BYTE>& out) const;
     void copyIn(DWORD offset, const std::vector<BYTE>& bytes, DWORD length);
 
     // The host-side data kept with the segment (the heap's index); only for a present segment.
