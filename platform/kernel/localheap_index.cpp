@@ -149,8 +149,15 @@ void HeapIndex::freeSizeChanged(DWORD at, WORD before, WORD after)
     DWORD run = group / kRunGroups;
     WORD largest = groupLargest_[group];
     if (after >= largest) {
-        setGroupLargest(group, after);
-        setRunLargest(run, std::max(runLargest_[run], after));
+        if (after == largest) return;  // nothing to change, the masks included
+        // The group, and so its run, holds a block now (after is above 0): their mask bits are
+        // set, and their largest sizes only rise.
+        groupLargest_[group] = after;
+        runGroups_[run] = static_cast<uint16_t>(runGroups_[run] | 1u << (group % kRunGroups));
+        if (after > runLargest_[run]) {
+            runLargest_[run] = after;
+            runsWithFree_ |= uint64_t{1} << run;
+        }
     } else if (before == largest) {
         settleGroup(group);
         if (largest == runLargest_[run]) settleRun(run);
