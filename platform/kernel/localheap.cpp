@@ -124,8 +124,10 @@ void Heap::rebuildIndex()
 void Heap::makeFree(WORD arena)
 {
     const HeapBytes h = local();
-    h.setType(arena, kTypeFree);
-    WORD after = h.next(arena);
+    // The header as one load: the type is written over its first word, and its next link read.
+    uint32_t header = h.b.pair(arena);
+    h.b.setWord(arena, static_cast<WORD>((header & ~kTypeMask) | kTypeFree));
+    auto after = static_cast<WORD>(header >> 16);
     bool mergeAfter = after != h.last && h.type(after) == kTypeFree;
     if (mergeAfter) {
         h.freeListRemove(after);
@@ -270,8 +272,7 @@ void Heap::releaseEntry(WORD entry)
 void Heap::placeMoveable(WORD arena, WORD entry)
 {
     const HeapBytes h = local();
-    h.b.setWord(arena + kBackLink, entry);
-    h.b.setWord(arena + kBackLink + 2, 0);
+    h.b.setPair(arena + kBackLink, entry, 0);  // the back link and the spare word
     h.b.setWord(entry + kEntryAddress, arena + kMoveableData);
     h.setEntryFlags(entry, h.b.byte(entry + kEntryFlags) & kEntryDiscardable);
 }

@@ -93,6 +93,27 @@ struct SegmentView {
     {
         if (inside(offset, 2)) std::memcpy(data + offset, &value, sizeof value);
     }
+    // The words at `offset` and `offset + 2` (an arena header, a free block's links) as one
+    // load or store; when the pair passes the limit, each word as `word` and `setWord` do.
+    uint32_t pair(DWORD offset) const
+    {
+        if (inside(offset, 4)) [[likely]] {
+            uint32_t value;
+            std::memcpy(&value, data + offset, sizeof value);
+            return value;
+        }
+        return word(offset) | uint32_t{word(offset + 2)} << 16;
+    }
+    void setPair(DWORD offset, WORD low, WORD high) const
+    {
+        if (inside(offset, 4)) [[likely]] {
+            uint32_t value = low | uint32_t{high} << 16;
+            std::memcpy(data + offset, &value, sizeof value);
+            return;
+        }
+        setWord(offset, low);
+        setWord(offset + 2, high);
+    }
 };
 
 // Bounds-checked word and byte access to a segment by offset. Reads past the limit give 0 and
@@ -382,8 +403,7 @@ struct HeapBytes {
 
     void setHeader(WORD arena, WORD prevArena, WORD blockType, WORD nextArena) const
     {
-        b.setWord(arena, prevArena | blockType);
-        b.setWord(arena + 2, nextArena);
+        b.setPair(arena, prevArena | blockType, nextArena);
     }
     void setPrevKeepType(WORD arena, WORD prevArena) const { b.setWord(arena, prevArena | type(arena)); }
     void setType(WORD arena, WORD blockType) const { b.setWord(arena, prev(arena) | blockType); }
@@ -410,16 +430,17 @@ struct HeapBytes {
     }
     void freeListInsert(WORD arena) const
     {
+        static_assert(layout::kFreePrev == layout::kFreeNext + 2);
         WORD head = infoWord(layout::kInfoFreeList);
-        b.setWord(arena + layout::kFreeNext, head);
-        b.setWord(arena + layout::kFreePrev, 0);
+        b.setPair(arena + layout::kFreeNext, head, 0);
         if (head) b.setWord(head + layout::kFreePrev, arena);
         setInfoWord(layout::kInfoFreeList, arena);
     }
     void freeListRemove(WORD arena) const
     {
-        WORD after = b.word(arena + layout::kFreeNext);
-        WORD before = b.word(arena + layout::kFreePrev);
+        uint32_t links = b.pair(arena + layout::kFreeNext);
+        auto after = static_cast<WORD>(links);
+        auto before = static_cast<WORD>(links >> 16);
         if (before)
             b.setWord(before + layout::kFreeNext, after);
         else
