@@ -50,11 +50,12 @@ WORD Heap::takeSoleLast(DWORD need, WORD blockType)
     const WORD end = last_;
     const WORD info = info_;
     // Open checked that the information block's 16 bytes and the sentinel's header lie inside the
-    // segment. The block taken lies past the first and below the sentinel, at a multiple of 4 as
-    // both are, so its header is inside too, and so are its free links once it holds 8 bytes or
-    // more (checked before they are read); none of these words is one of the information
-    // block's. The segment's bytes are held in a local, so that the stores to them do not make
-    // the compiler read the heap's members again.
+    // segment, and each growth since checked the new sentinel's. The block taken lies past the
+    // information block's words and below the sentinel, at a multiple of 4 as both are, so its
+    // header is inside too, and so are its free links once it holds 8 bytes or more (checked
+    // before they are read); none of these words is one of the information block's. The
+    // segment's bytes are held in a local, so that the stores to them do not make the compiler
+    // read the heap's members again.
     BYTE* const seg = bytes_.data();
     auto load = [seg](DWORD at) {
         WORD value;
@@ -246,7 +247,8 @@ void Heap::moveEnd(WORD newLast)
     WORD before;  // the block the sentinel follows
     if (!endsFree && newLast > oldLast) {
         // The bytes gained become a free block where the sentinel was.
-        if (DWORD{newLast} - oldLast >= kMinBlock && bytes_.inside(newLast, kArenaHeader)) {
+        if (DWORD{newLast} - oldLast >= kMinBlock && bytes_.inside(newLast, kArenaHeader) &&
+            oldLast >= info_ + kInfoSize) {
             gainEndBlock(oldLast, lastBlock, newLast);
             return;
         }
@@ -333,11 +335,12 @@ std::optional<WORD> Heap::growIntoEmptyEnd(DWORD need, WORD flags, WORD blockTyp
 
 // moveEnd's growth past a last block that is not free, as every growth of a filling heap is: the
 // bytes from the old sentinel to the new one become a free block, at the head of the free list.
-// The same words are written as by the general path, each once and without a check: the old
-// sentinel's header lies inside the segment (Open checked it, and every move of the sentinel
-// keeps it so), the new one's was checked by the caller, and the free block's links lie between
-// the two, which are 8 bytes or more apart. The head of the free list may be any word, and its
-// back link stays checked.
+// The same words are written as by the general path, in the same order, each once and without a
+// check: the caller checked that the new sentinel's header lies inside the segment, 8 bytes or
+// more past the old one, so the old one's header and the free block's links lie below it; and
+// that the old sentinel lies past the information block's words (Open checked those inside the
+// segment), so that no store below changes a word read. The head of the free list may be any
+// word, and its back link stays checked.
 void Heap::gainEndBlock(WORD oldLast, WORD lastBlock, WORD newLast)
 {
     HeapIndex* const index = index_;
