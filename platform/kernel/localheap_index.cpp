@@ -231,28 +231,42 @@ void HeapIndex::dropFreeBetween(DWORD from, DWORD to)
 }
 
 // Groups and runs wholly inside the range hold just the new blocks; those at its two ends are
-// worked out from all their blocks.
+// worked out from all their blocks. Every group and run of the range is first marked as holding
+// none, so that each new block only raises its group's and its run's largest size.
 void HeapIndex::replaceFreeBetween(DWORD from, DWORD to, const std::vector<FreeBlock>& blocks)
 {
     if (from > to || from / 4 >= kSlots) return;
     dropFreeBetween(from, to);
-    for (const FreeBlock& b : blocks) setFreeSlot(b.arena / 4, b.size);
     DWORD firstGroup = from / 4 / kGroupSlots;
     DWORD lastGroup = std::min(to / 4 / kGroupSlots, kGroups - 1);
     DWORD firstRun = firstGroup / kRunGroups;
     DWORD lastRun = lastGroup / kRunGroups;
     std::fill(groupLargest_.begin() + firstGroup, groupLargest_.begin() + lastGroup + 1, WORD{0});
     std::fill(runLargest_.begin() + firstRun, runLargest_.begin() + lastRun + 1, WORD{0});
-    for (DWORD run = firstRun; run <= lastRun; ++run) {
-        DWORD low = std::max(firstGroup, run * kRunGroups) - run * kRunGroups;
-        DWORD high = std::min(lastGroup, run * kRunGroups + kRunGroups - 1) - run * kRunGroups;
-        runGroups_[run] &= static_cast<uint16_t>(~(((2u << high) - 1) & ~((1u << low) - 1)));
-        runsWithFree_ &= ~(uint64_t{1} << run);
+    // The runs' masks of groups: the groups of the range go, in the end runs only those.
+    auto from16 = [](DWORD low) { return static_cast<uint16_t>(0xFFFFu << low); };
+    auto upTo16 = [](DWORD high) { return static_cast<uint16_t>((2u << high) - 1); };
+    if (firstRun == lastRun) {
+        runGroups_[firstRun] &=
+            static_cast<uint16_t>(~(from16(firstGroup % kRunGroups) & upTo16(lastGroup % kRunGroups)));
+    } else {
+        runGroups_[firstRun] &= static_cast<uint16_t>(~from16(firstGroup % kRunGroups));
+        std::fill(runGroups_.begin() + firstRun + 1, runGroups_.begin() + lastRun, uint16_t{0});
+        runGroups_[lastRun] &= static_cast<uint16_t>(~upTo16(lastGroup % kRunGroups));
     }
+    uint64_t runs = (lastRun - firstRun + 1 == 64 ? ~uint64_t{0} : (uint64_t{1} << (lastRun - firstRun + 1)) - 1)
+                    << firstRun;
+    runsWithFree_ &= ~runs;
     for (const FreeBlock& b : blocks) {
-        DWORD group = b.arena / 4 / kGroupSlots;
-        setGroupLargest(group, std::max(groupLargest_[group], b.size));
-        setRunLargest(group / kRunGroups, std::max(runLargest_[group / kRunGroups], b.size));
+        DWORD at = b.arena / 4;
+        setFreeSlot(at, b.size);
+        if (b.size == 0) continue;  // a size of 0 marks no group or run as holding a block
+        DWORD group = at / kGroupSlots;
+        DWORD run = group / kRunGroups;
+        groupLargest_[group] = std::max(groupLargest_[group], b.size);
+        runGroups_[run] = static_cast<uint16_t>(runGroups_[run] | 1u << (group % kRunGroups));
+        runLargest_[run] = std::max(runLargest_[run], b.size);
+        runsWithFree_ |= uint64_t{1} << run;
     }
     settleGroup(firstGroup);
     settleGroup(lastGroup);

@@ -424,10 +424,11 @@ static WORD Usable(DWORD blockBytes)
 WORD Heap::compact(WORD minFree)
 {
     if (minFree == 0) return Usable(possibleAfterDiscarding());
-    if (Usable(largestFree()) >= minFree) return Usable(largestFree());
+    DWORD largest = largestFree();
+    if (Usable(largest) >= minFree) return Usable(largest);
     compactAll();
-    while (Usable(largestFree()) < minFree && discardOne()) compactAll();
-    return Usable(largestFree());
+    while (Usable(largest = largestFree()) < minFree && discardOne()) compactAll();
+    return Usable(largest);
 }
 
 // Compacts without discarding, then cuts the segment toward `size` bytes, never below the heap's
