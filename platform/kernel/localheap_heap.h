@@ -233,6 +233,9 @@ public:
     DWORD largestFree() const;
     // A run holds a free block exactly when its largest size is not 0 (`setRunLargest`).
     bool hasFree() const { return runsWithFree_ != 0; }
+    // No free block, or all of them within one run of groups: the only heaps that can have one
+    // free block, or none (a filling heap's cases).
+    bool freeWithinOneRun() const { return (runsWithFree_ & (runsWithFree_ - 1)) == 0; }
     void addFree(WORD arena, DWORD size);
     void removeFree(WORD arena);
     void resizeFree(WORD arena, DWORD size);

@@ -16,8 +16,11 @@ using namespace layout;
 WORD Heap::obtain(DWORD need, WORD flags, WORD blockType)
 {
     if (need > kMaxBlockBytes) return 0;
-    if (WORD taken = takeSoleLast(need, blockType)) return taken;
-    if (std::optional<WORD> grown = growIntoEmptyEnd(need, flags, blockType)) return *grown;
+    if (index_->freeWithinOneRun()) {
+        // The fast paths of a heap with one free block or none; elsewhere both would refuse.
+        if (WORD taken = takeSoleLast(need, blockType)) return taken;
+        if (std::optional<WORD> grown = growIntoEmptyEnd(need, flags, blockType)) return *grown;
+    }
     WORD arena = findFit(need);
     if (arena == 0 && !(flags & LMEM_NOCOMPACT)) {
         // Without a free block nothing slides and nothing new fits (a fill that grows the heap).
