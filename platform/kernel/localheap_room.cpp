@@ -132,6 +132,15 @@ void Heap::compactAll()
         std::memcpy(&value, seg + at, sizeof value);
         return value;
     };
+    // The walk's next link read on its own, at a pointer that takes in the 2 bytes of its place in
+    // the header: each load's address is then the link the load before it gave, with nothing to
+    // work out in between, which is what the walk waits on from block to block.
+    const BYTE* const nextLinks = seg + 2;
+    auto loadNext = [nextLinks](DWORD at) {
+        WORD value;
+        std::memcpy(&value, nextLinks + at, sizeof value);
+        return DWORD{value};
+    };
     std::vector<HeapIndex::FreeBlock> left;  // the free blocks the slides leave
     left.reserve(64);
     WORD reached = 0;  // where the last slide ended
@@ -154,8 +163,8 @@ void Heap::compactAll()
             // The walk goes up the segment: ask for its bytes ahead, as each header's load waits
             // on the one before.
             __builtin_prefetch(seg + a + kPrefetchAhead);
-            uint32_t header = loadHeader(a);
-            DWORD after = header >> 16;
+            DWORD after = loadNext(a);
+            DWORD header = load(a);
             if (chainBroken(a, after)) {
                 damaged = true;  // a damaged chain: leave the rest as it is
                 break;
