@@ -14,6 +14,12 @@ kernel::FaultInjection& injection() { return kernel::Kernel().faultInjection; }
 // The count of a name the cache does not hold yet: found (or made) in the map and cached.
 [[gnu::noinline]] long& CountNotCached(kernel::FaultInjection& f, kernel::CachedCount& cached, const char* service)
 {
+    for (size_t i = 0; i < kernel::kHeapServiceNames.size(); ++i) {
+        if (std::string_view(service) == kernel::kHeapServiceNames[i]) {
+            cached = {service, &f.heapCalls[i]};
+            return f.heapCalls[i];
+        }
+    }
     auto it = f.callCounts.find(std::string_view(service));
     if (it == f.callCounts.end()) {
         it = f.callCounts.emplace(service, 0).first;
@@ -31,9 +37,11 @@ long& CountOf(kernel::FaultInjection& f, const char* service)
     return CountNotCached(f, cached, service);
 }
 
-// A failure is pending for some service: counts the call against it and tells whether it is one
-// that fails.
-[[gnu::noinline]] bool PendingFailureHits(kernel::FaultInjection& f, const char* service)
+}  // namespace
+
+namespace kernel {
+
+[[gnu::noinline]] bool PendingFailureHits(FaultInjection& f, const char* service)
 {
     auto& services = f.pending;
     auto it = services.find(std::string_view(service));
@@ -47,16 +55,22 @@ long& CountOf(kernel::FaultInjection& f, const char* service)
     }
     if (p.failAt.empty()) {
         services.erase(it);
+        UpdateHeapCallHooks(Kernel());
     }
     return true;
 }
 
-}  // namespace
+}  // namespace kernel
 
 long CallsOfService(const std::string& service)
 {
     if (!IsBooted()) {
         return 0;
+    }
+    for (size_t i = 0; i < kernel::kHeapServiceNames.size(); ++i) {
+        if (service == kernel::kHeapServiceNames[i]) {
+            return injection().heapCalls[i];
+        }
     }
     const auto& counts = injection().callCounts;
     auto it = counts.find(service);
@@ -70,12 +84,14 @@ void FailNthCall(const std::string& service, int n)
     }
     kernel::PendingFailures& p = injection().pending[service];
     p.failAt.insert(p.calls + n);
+    kernel::UpdateHeapCallHooks(kernel::Kernel());
 }
 
 void ClearInjectedFailures()
 {
     if (IsBooted()) {
         injection() = kernel::FaultInjection{};
+        kernel::UpdateHeapCallHooks(kernel::Kernel());
     }
 }
 
@@ -90,7 +106,7 @@ bool ShouldFail(const char* service)
     }
     kernel::FaultInjection& f = injection();
     ++CountOf(f, service);
-    return !f.pending.empty() && PendingFailureHits(f, service);
+    return !f.pending.empty() && kernel::PendingFailureHits(f, service);
 }
 
 }  // namespace emu

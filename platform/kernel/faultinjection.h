@@ -21,12 +21,25 @@ struct CachedCount {
     long* count = nullptr;
 };
 
+// The local heap's services that may be made to fail. Their calls are counted in place of the
+// map, so that the local heap counts a call with one add when no failure is pending.
+enum class FailableHeapService : uint8_t { LocalInit, LocalAlloc, LocalReAlloc };
+constexpr std::array<const char*, 3> kHeapServiceNames = {"LocalInit", "LocalAlloc", "LocalReAlloc"};
+
 // The kernel's state owns it.
 struct FaultInjection {
     std::map<std::string, PendingFailures, std::less<>> pending;
-    // Every call of every service that asks ShouldFail, since the machine booted.
+    // Every call of every service that asks ShouldFail, since the machine booted: the local
+    // heap's in `heapCalls`, the others here.
     std::map<std::string, long, std::less<>> callCounts;
     std::array<CachedCount, 32> cachedCounts{};
+    std::array<long, kHeapServiceNames.size()> heapCalls{};
+
+    long& calls(FailableHeapService service) { return heapCalls[static_cast<size_t>(service)]; }
 };
+
+// With a failure pending for some service: counts the call against the service's failures and
+// tells whether it is one that fails.
+bool PendingFailureHits(FaultInjection& f, const char* service);
 
 }  // namespace emu::kernel

@@ -6,6 +6,7 @@
 
 #include "platform/kernel/faultinjection.h"
 #include "platform/kernel/globalheap.h"
+#include "platform/kernel/localheap_heap.h"
 #include "platform/kernel/localheap_watch.h"
 #include "platform/kernel/outputs.h"
 #include "platform/kernel/procinstance.h"
@@ -31,6 +32,13 @@ struct KernelState {
     // Where a local heap's moveable block keeps its bytes while it moves to a block the heap
     // makes room for (LocalReAlloc); its storage stays from one move to the next.
     std::vector<BYTE> localHeapMoveBuffer;
+    // The local heap the last open found, for the next call on the same heap to recognise.
+    localheap::OpenedHeap openedHeap;
+    // Not 0 while any local heap is watched or any failure is pending: the local heap's calls then
+    // tell watchers and ask fault injection; otherwise they only count themselves (see
+    // localheap_api.cpp). Set by UpdateHeapCallHooks wherever the watches or the pending failures
+    // change.
+    uint32_t heapCallHooks = 0;
     // Made last and gone first; left behind (never freed) when task threads that could not be
     // unwound still sleep in it (see StopTaskThreads).
     SchedulerPtr scheduler;
@@ -38,5 +46,10 @@ struct KernelState {
 
 // This layer's state on the machine booted now.
 inline KernelState& Kernel() { return TheMachine().kernel(); }
+
+inline void UpdateHeapCallHooks(KernelState& k)
+{
+    k.heapCallHooks = static_cast<uint32_t>(!k.heapWatches.empty() || !k.faultInjection.pending.empty());
+}
 
 }  // namespace emu::kernel

@@ -87,7 +87,9 @@ bool Heap::Init(WORD selector, WORD start, WORD end)
     return true;
 }
 
-std::optional<Heap> Heap::Open(WORD selector)
+std::optional<Heap> Heap::Open(WORD selector) { return Open(selector, kernel::Kernel().openedHeap); }
+
+std::optional<Heap> Heap::OpenChecked(WORD selector, OpenedHeap& opened)
 {
     SegmentBytes bytes(selector);
     if (!bytes.present() || bytes.size() < kReservedBytes) return std::nullopt;
@@ -107,6 +109,18 @@ std::optional<Heap> Heap::Open(WORD selector)
         bytes.cache() = HeapIndex::Build(bytes, info);
         index = static_cast<HeapIndex*>(bytes.cache().get());
     }
+    // Every offset recorded was found inside the segment above; the next Open reads them again at
+    // this limit alone (see Open).
+    opened.selector = selector;
+    opened.info = info;
+    opened.first = first;
+    opened.last = last;
+    opened.firstHeader = bytes.wordAt(first);
+    opened.infoWords = kSignature | uint64_t{first} << 16 | uint64_t{last} << 32;
+    opened.segment = bytes.segment();
+    opened.data = bytes.data();
+    opened.size = bytes.size();
+    opened.index = index;
     return Heap(bytes, info, first, last, index);
 }
 

@@ -1,13 +1,51 @@
 // The local heap's entry points: by selector for the platform and its tools, and the Win16 calls,
 // which act on the heap of the current data segment. The calls that may change a heap are told to
 // its watchers (localheap_watch.h) when it has any.
+#include <optional>
+
 #include "platform/kernel/globalheap.h"
+#include "platform/kernel/kernel_state.h"
 #include "platform/kernel/localheap.h"
 #include "platform/kernel/localheap_heap.h"
 #include "platform/kernel/localheap_watch.h"
 #include "platform/win16.h"
 
 namespace emu::localheap {
+namespace {
+
+using kernel::FailableHeapService;
+
+// A call of the heap on `selector`. Without a watched heap or a pending failure (the kernel's one
+// flag for both), the call counts itself for fault injection, opens the heap and runs `operation`
+// on it, else gives `none`: what the path through Observed and ShouldFail does then. With either,
+// it takes that path: `observed` makes the call as Observed, and `failable` names the service fault
+// injection may fail (none: a call it never fails).
+template <class Result, class Operation>
+Result Call(WORD selector, HeapService service, std::initializer_list<WORD> args,
+            std::optional<FailableHeapService> failable, Result none, Operation operation)
+{
+    kernel::KernelState& k = kernel::Kernel();
+    if (k.heapCallHooks == 0) [[likely]] {
+        if (failable) ++k.faultInjection.calls(*failable);
+        auto heap = Heap::Open(selector, k.openedHeap);
+        return heap ? operation(*heap) : none;
+    }
+    return Observed(selector, service, args, [&]() -> Result {
+        if (failable && emu::ShouldFail(kernel::kHeapServiceNames[static_cast<size_t>(*failable)])) return 0;
+        auto heap = Heap::Open(selector, k.openedHeap);
+        return heap ? operation(*heap) : none;
+    });
+}
+
+// A call that neither changes the heap nor may be made to fail.
+template <class Result, class Operation>
+Result Query(WORD selector, Operation operation)
+{
+    auto heap = Heap::Open(selector, kernel::Kernel().openedHeap);
+    return heap ? operation(*heap) : Result{0};
+}
+
+}  // namespace
 
 BOOL Init(WORD selector, WORD start, WORD end)
 {
@@ -21,79 +59,59 @@ BOOL Init(WORD selector, WORD start, WORD end)
 
 HLOCAL Alloc(WORD selector, WORD flags, WORD bytes)
 {
-    return Observed(selector, HeapService::Alloc, {flags, bytes}, [&]() -> HLOCAL {
-        if (emu::ShouldFail("LocalAlloc")) return 0;
-        auto heap = Heap::Open(selector);
-        return heap ? heap->alloc(flags, bytes) : 0;
-    });
+    return Call<HLOCAL>(selector, HeapService::Alloc, {flags, bytes}, FailableHeapService::LocalAlloc, 0,
+                        [&](Heap& heap) { return heap.alloc(flags, bytes); });
 }
 
 HLOCAL ReAlloc(WORD selector, HLOCAL handle, WORD bytes, WORD flags)
 {
-    return Observed(selector, HeapService::ReAlloc, {handle, bytes, flags}, [&]() -> HLOCAL {
-        if (emu::ShouldFail("LocalReAlloc")) return 0;
-        auto heap = Heap::Open(selector);
-        return heap ? heap->realloc(handle, bytes, flags) : 0;
-    });
+    return Call<HLOCAL>(selector, HeapService::ReAlloc, {handle, bytes, flags}, FailableHeapService::LocalReAlloc, 0,
+                        [&](Heap& heap) { return heap.realloc(handle, bytes, flags); });
 }
 
 HLOCAL Free(WORD selector, HLOCAL handle)
 {
-    return Observed(selector, HeapService::Free, {handle}, [&]() -> HLOCAL {
-        auto heap = Heap::Open(selector);
-        if (!heap) return handle ? handle : 0xFFFF;
-        return heap->free(handle);
-    });
+    return Call<HLOCAL>(selector, HeapService::Free, {handle}, std::nullopt, handle ? handle : HLOCAL{0xFFFF},
+                        [&](Heap& heap) { return heap.free(handle); });
 }
 
 WORD Lock(WORD selector, HLOCAL handle)
 {
-    return Observed(selector, HeapService::Lock, {handle}, [&]() -> WORD {
-        auto heap = Heap::Open(selector);
-        return heap ? heap->lock(handle) : 0;
-    });
+    return Call<WORD>(selector, HeapService::Lock, {handle}, std::nullopt, 0,
+                      [&](Heap& heap) { return heap.lock(handle); });
 }
 
 BOOL Unlock(WORD selector, HLOCAL handle)
 {
-    return Observed(selector, HeapService::Unlock, {handle}, [&]() -> BOOL {
-        auto heap = Heap::Open(selector);
-        return heap ? heap->unlock(handle) : FALSE;
-    });
+    return Call<BOOL>(selector, HeapService::Unlock, {handle}, std::nullopt, FALSE,
+                      [&](Heap& heap) { return heap.unlock(handle); });
 }
 
 WORD Size(WORD selector, HLOCAL handle)
 {
-    auto heap = Heap::Open(selector);
-    return heap ? heap->size(handle) : 0;
+    return Query<WORD>(selector, [&](Heap& heap) { return heap.size(handle); });
 }
 
 WORD Flags(WORD selector, HLOCAL handle)
 {
-    auto heap = Heap::Open(selector);
-    return heap ? heap->flags(handle) : 0;
+    return Query<WORD>(selector, [&](Heap& heap) { return heap.flags(handle); });
 }
 
 HLOCAL Handle(WORD selector, WORD offset)
 {
-    auto heap = Heap::Open(selector);
-    return heap ? heap->handleOf(offset) : 0;
+    return Query<HLOCAL>(selector, [&](Heap& heap) { return heap.handleOf(offset); });
 }
 
 WORD Compact(WORD selector, WORD minFree)
 {
-    return Observed(selector, HeapService::Compact, {minFree}, [&]() -> WORD {
-        auto heap = Heap::Open(selector);
-        return heap ? heap->compact(minFree) : 0;
-    });
+    return Call<WORD>(selector, HeapService::Compact, {minFree}, std::nullopt, 0,
+                      [&](Heap& heap) { return heap.compact(minFree); });
 }
 
 WORD Shrink(WORD selector, WORD size)
 {
-    return Observed(selector, HeapService::Shrink, {selector, size}, [&]() -> WORD {
-        auto heap = Heap::Open(selector);
-        return heap ? heap->shrink(size) : 0;
-    });
+    return Call<WORD>(selector, HeapService::Shrink, {selector, size}, std::nullopt, 0,
+                      [&](Heap& heap) { return heap.shrink(size); });
 }
 
 bool HasHeap(WORD selector) { return Heap::Open(selector).has_value(); }

@@ -123,6 +123,12 @@ struct SegmentView {
 class SegmentBytes {
 public:
     explicit SegmentBytes(WORD selector) : selector_(selector), segment_(memory::FindSegment(selector)) { refresh(); }
+    // What the constructor above gives for a selector that names the live `segment`, whose bytes
+    // and limit these are.
+    SegmentBytes(WORD selector, memory::Segment* segment, BYTE* data, DWORD size)
+        : selector_(selector), segment_(segment), data_(data), size_(size)
+    {
+    }
 
     void refresh()
     {
@@ -131,6 +137,7 @@ public:
     }
 
     WORD selector() const { return selector_; }
+    memory::Segment* segment() const { return segment_; }
     bool present() const { return data_ != nullptr; }
     DWORD size() const { return size_; }
     // One comparison: in 64 bits the sum cannot wrap.
@@ -457,12 +464,33 @@ struct HeapBytes {
     }
 };
 
+// What the last Open that found a heap read, for the next Open to recognise the same heap by: the
+// segment's descriptor fields, its index and the information block's words. Nothing in it is
+// trusted: Open compares each field with the descriptor and the segment's bytes as they are now,
+// and opens afresh on any difference (the kernel's state holds one).
+struct OpenedHeap {
+    WORD selector = 0;  // 0 until filled: no segment has selector 0
+    WORD info = 0;
+    WORD first = 0;
+    WORD last = 0;
+    WORD firstHeader = 0;    // the word at `first`
+    uint64_t infoWords = 0;  // the signature, first and last as the information block holds them
+    memory::Segment* segment = nullptr;
+    BYTE* data = nullptr;
+    DWORD size = 0;
+    HeapIndex* index = nullptr;
+};
+
 // One local heap, opened on a segment whose information block checks out, with its index.
 class Heap {
 public:
     // Sets up an empty heap over start..end (start 0: right after the reserved bytes).
     static bool Init(WORD selector, WORD start, WORD end);
+    // The heap of the segment, with the kernel's record of the last heap opened.
     static std::optional<Heap> Open(WORD selector);
+    // The same with the record given; a heap that is the one `opened` describes, unchanged in
+    // everything Open reads, is recognised without the checks that found it.
+    static std::optional<Heap> Open(WORD selector, OpenedHeap& opened);
 
     HLOCAL alloc(WORD flags, WORD bytes);
     HLOCAL realloc(HLOCAL handle, WORD bytes, WORD flags);
@@ -497,6 +525,8 @@ private:
         : bytes_(bytes), info_(info), first_(first), last_(last), index_(index)
     {
     }
+    // Open's checks from the start; on success they fill `opened`.
+    static std::optional<Heap> OpenChecked(WORD selector, OpenedHeap& opened);
 
     // The heap as values for a local (see HeapBytes).
     HeapBytes local() const { return {bytes_.view(), info_, first_, last_, index_}; }
@@ -547,6 +577,39 @@ private:
     WORD last_;
     HeapIndex* index_;  // owned by the segment
 };
+
+inline std::optional<Heap> Heap::Open(WORD selector, OpenedHeap& opened)
+{
+    // `opened.segment` is the descriptor of `opened.selector` (set together; null until then), and
+    // the descriptor table lasts as long as the machine that holds `opened`.
+    if (selector == opened.selector && opened.segment != nullptr) [[likely]] {
+        const memory::Segment& s = *opened.segment;
+        HeapIndex* index = HeapIndex::Of(s.cache.get());
+        if (s.live && s.bytes == opened.data && s.size == opened.size && index != nullptr && index == opened.index) {
+            // The same bytes and limit as when OpenChecked filled `opened`: it had found the pointer
+            // at kInfoPointer, the information block's 16 bytes, the word at `first` and the
+            // sentinel's header inside them, so these unchecked loads at the recorded offsets are.
+            const BYTE* d = opened.data;
+            WORD info;
+            uint64_t infoWords;
+            WORD firstHeader;
+            WORD sentinelNext;
+            std::memcpy(&info, d + layout::kInfoPointer, sizeof info);
+            std::memcpy(&infoWords, d + opened.info, sizeof infoWords);
+            std::memcpy(&firstHeader, d + opened.first, sizeof firstHeader);
+            std::memcpy(&sentinelNext, d + opened.last + 2, sizeof sentinelNext);
+            // The same words as then passed the same checks; the index is the one the segment
+            // holds and describes this heap, as OpenChecked asks before it would build another.
+            if (info == opened.info && (infoWords & 0xFFFF'FFFF'FFFF) == opened.infoWords &&
+                firstHeader == opened.firstHeader && sentinelNext == opened.last &&
+                index->describes(opened.info, opened.first, opened.last)) [[likely]] {
+                return Heap(SegmentBytes(selector, opened.segment, opened.data, opened.size), opened.info, opened.first,
+                            opened.last, index);
+            }
+        }
+    }
+    return OpenChecked(selector, opened);
+}
 
 DWORD RoundUp4(DWORD n);
 // Whole block sizes for a request of `bytes` data bytes.

@@ -55,6 +55,7 @@ void Watch(WORD selector, HeapWatcher* watcher)
     if (watcher != nullptr && !watching) {
         Watches().push_back({selector, watcher});
     }
+    kernel::UpdateHeapCallHooks(kernel::Kernel());
 }
 
 void Unwatch(WORD selector, HeapWatcher* watcher)
@@ -63,6 +64,7 @@ void Unwatch(WORD selector, HeapWatcher* watcher)
         return;
     }
     std::erase_if(Watches(), [&](const WatchEntry& w) { return w.selector == selector && w.watcher == watcher; });
+    kernel::UpdateHeapCallHooks(kernel::Kernel());
 }
 
 namespace detail {

@@ -1,7 +1,8 @@
 // Watching a local heap: a tool (the heap walker) asks to be told of every call of the local
 // heap's services that may change one segment's heap, with the heap's blocks before and after
 // the call. The services look once at whether anyone watches the segment; when nobody watches
-// any heap that look is all they do.
+// any heap and no failure is pending, they read the kernel's flag for both and nothing else
+// (localheap_api.cpp).
 //
 // Calls go one way: the watcher subscribes here and is called back with plain data; it must not
 // call the local heap's services from the callback (it may inspect, as WalkLocalHeap does).

@@ -1,6 +1,9 @@
 // The local heap's behaviour, operation by operation.
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <set>
+#include <tuple>
 
 #include "tests/localheap/heap_fixture.h"
 
@@ -511,6 +514,135 @@ TEST_F(LocalHeap, AnInstanceHeapSitsBehindItsStackAndStillGrows)
 
 // The heap keeps a host-side index of its blocks beside the segment; bookkeeping rewritten from
 // outside, even into another sound heap, leaves it out of step, and the heap check says so.
+// A call remembers the heap it opened, so that the next call on it is spared the checks: after
+// each change below, made to a heap just opened, calls on it give exactly what they give on a twin
+// heap changed the same way that was not the last one opened.
+TEST_F(LocalHeap, AHeapJustOpenedIsRecognisedOnlyWhileNothingItsOpeningReadHasChanged)
+{
+    struct Twin {
+        HGLOBAL handle = 0;
+        WORD sel = 0;
+        std::vector<HLOCAL> blocks;
+        WORD Word(WORD offset) const { return FarReadWord(MAKELP(sel, offset)); }
+        void SetWord(WORD offset, WORD value) const { FarWriteWord(MAKELP(sel, offset), value); }
+        WORD Info() const { return Word(6); }
+    };
+    auto makeTwin = [] {
+        Twin t;
+        t.handle = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 4096);
+        t.sel = SELECTOROF(GlobalLock(t.handle));
+        EXPECT_TRUE(LocalInit(t.sel, 0, 4095));
+        SetCurrentDS(t.sel);
+        for (WORD bytes : {100, 200, 60, 30, 400})
+            t.blocks.push_back(LocalAlloc(bytes % 3 ? LMEM_MOVEABLE : LMEM_FIXED, bytes));
+        LocalFree(t.blocks[2]);
+        return t;
+    };
+    // Frees the segment and allocates until its selector comes back.
+    auto freeAndReuse = [](Twin& t) {
+        WORD old = t.sel;
+        GlobalFree(t.handle);
+        for (int i = 0; i < 10000; ++i) {
+            HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 4096);
+            if (SELECTOROF(GlobalLock(h)) == old) {
+                t.handle = h;
+                return;
+            }
+            GlobalFree(h);
+        }
+        ADD_FAILURE() << "the selector never came back";
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Twin&)> change;
+    };
+    const Case cases[] = {
+        {"nothing", [](Twin&) {}},
+        {"segment grown", [](Twin& t) { GlobalReAlloc(t.handle, 8192, GMEM_MOVEABLE); }},
+        {"segment cut inside the heap", [](Twin& t) { GlobalReAlloc(t.handle, 2048, GMEM_MOVEABLE); }},
+        {"segment freed", [](Twin& t) { GlobalFree(t.handle); }},
+        {"segment freed and its selector reused for a new heap",
+         [&](Twin& t) {
+             freeAndReuse(t);
+             LocalInit(t.sel, 0, 2047);
+         }},
+        {"segment freed and reused, the same heap written into it",
+         [&](Twin& t) {
+             std::vector<BYTE> bytes(4096);
+             FarRead(bytes.data(), MAKELP(t.sel, 0), 4096);
+             freeAndReuse(t);
+             FarWrite(MAKELP(t.sel, 0), bytes.data(), 4096);
+         }},
+        {"LocalInit again over less", [](Twin& t) { LocalInit(t.sel, 0, 2047); }},
+        {"LocalInit again further on", [](Twin& t) { LocalInit(t.sel, 64, 4095); }},
+        {"signature overwritten", [](Twin& t) { t.SetWord(t.Info(), 0x1234); }},
+        {"information block pointer moved", [](Twin& t) { t.SetWord(6, t.Info() + 4); }},
+        {"first arena rewritten", [](Twin& t) { t.SetWord(t.Info() + 2, t.Word(t.Info() + 2) + 4); }},
+        {"first arena's header retyped", [](Twin& t) { t.SetWord(t.Info() - 4, t.Word(t.Info() - 4) ^ 2); }},
+        {"sentinel's link rewritten", [](Twin& t) { t.SetWord(t.Word(t.Info() + 4) + 2, 0); }},
+        {"an earlier block made the sentinel",
+         [](Twin& t) {
+             auto arena = static_cast<WORD>(t.blocks[0] - 4);  // the fixed block's arena
+             t.SetWord(arena + 2, arena);
+             t.SetWord(t.Info() + 4, arena);
+         }},
+        {"heap grown, then its segment and bytes set back as they were",
+         [](Twin& t) {
+             std::vector<BYTE> bytes(4096);
+             FarRead(bytes.data(), MAKELP(t.sel, 0), 4096);
+             SetCurrentDS(t.sel);
+             EXPECT_NE(LocalAlloc(LMEM_FIXED, 6000), 0);
+             GlobalReAlloc(t.handle, 4096, GMEM_MOVEABLE);
+             FarWrite(MAKELP(t.sel, 0), bytes.data(), 4096);
+         }},
+        {"index dropped by the heap check", [](Twin& t) { emu::CheckLocalHeap(t.sel); }},
+    };
+    // What calls on the heap give, and the segment's bytes after them.
+    auto probe = [](const Twin& t) {
+        SetCurrentDS(t.sel);
+        std::vector<WORD> results = {LocalSize(t.blocks[0]),
+                                     LocalFlags(t.blocks[1]),
+                                     LocalHandle(t.blocks[0]),
+                                     LocalLock(t.blocks[1]),
+                                     static_cast<WORD>(LocalUnlock(t.blocks[1])),
+                                     LocalAlloc(LMEM_MOVEABLE, 40),
+                                     LocalFree(t.blocks[3]),
+                                     LocalReAlloc(t.blocks[1], 900, LMEM_MOVEABLE),
+                                     LocalAlloc(LMEM_FIXED, 300),
+                                     LocalCompact(0),
+                                     LocalShrink(t.sel, 0)};
+        // The check names the segment: its selector is the one thing the twins differ in.
+        std::string problems = Problems(t.sel);
+        char selector[8];
+        std::snprintf(selector, sizeof selector, "%04X", t.sel);
+        for (size_t at; (at = problems.find(selector)) != std::string::npos;) problems.replace(at, 4, "SEL");
+        std::vector<BYTE> bytes(GlobalSize(t.sel));
+        if (!bytes.empty()) FarRead(bytes.data(), MAKELP(t.sel, 0), static_cast<DWORD>(bytes.size()));
+        return std::make_tuple(results, problems, bytes);
+    };
+    // Before any heap was opened, the selector the record is empty with names no heap.
+    SetCurrentDS(0);
+    EXPECT_EQ(LocalSize(2), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Twin opened = makeTwin();
+        Twin other = makeTwin();
+        c.change(other);
+        SetCurrentDS(opened.sel);
+        LocalSize(opened.blocks[0]);  // opened last before the change
+        c.change(opened);
+        auto cached = probe(opened);
+        SetCurrentDS(sel);
+        LocalSize(0);  // another heap opened last
+        auto fresh = probe(other);
+        EXPECT_EQ(std::get<0>(cached), std::get<0>(fresh));
+        EXPECT_EQ(std::get<1>(cached), std::get<1>(fresh));
+        EXPECT_TRUE(std::get<2>(cached) == std::get<2>(fresh));
+        for (const Twin* t : {&opened, &other}) GlobalFree(t->handle);
+    }
+    EXPECT_TRUE(emu::Faults().empty());
+}
+
 TEST_F(LocalHeap, TheHeapCheckCatchesAnIndexOutOfStepWithTheSegment)
 {
     HLOCAL fixed = LocalAlloc(LMEM_FIXED, 16);
