@@ -8,6 +8,7 @@
 #include "platform/kernel/localheap.h"
 #include "platform/kernel/localheap_heap.h"
 #include "platform/kernel/localheap_watch.h"
+#include "platform/kernel/tasks.h"
 #include "platform/win16.h"
 
 namespace emu::localheap {
@@ -15,26 +16,45 @@ namespace {
 
 using kernel::FailableHeapService;
 
-// A call of the heap on `selector`. Without a watched heap or a pending failure (the kernel's one
-// flag for both), the call counts itself for fault injection, opens the heap and runs `operation`
-// on it, else gives `none`: what the path through Observed and ShouldFail does then. With either,
-// it takes that path: `observed` makes the call as Observed, and `failable` names the service fault
-// injection may fail (none: a call it never fails).
+// The heap's operation on a heap that must be opened with every check first; out of line, so
+// that the usual call, on the heap the call before opened, carries none of it.
+template <class Result, class Operation>
+[[gnu::noinline]] Result OpenAndCall(WORD selector, Result none, Operation operation)
+{
+    auto heap = Heap::OpenChecked(selector, kernel::Kernel().openedHeap);
+    return heap ? operation(*heap) : none;
+}
+
+// The call as Observed makes it, asking fault injection first for a service it may fail.
+template <class Result, class Operation>
+[[gnu::noinline]] Result CallHooked(WORD selector, HeapService service, std::initializer_list<WORD> args,
+                                    std::optional<FailableHeapService> failable, Result none, Operation operation)
+{
+    return Observed(selector, service, args, [&]() -> Result {
+        if (failable && emu::ShouldFail(kernel::kHeapServiceNames[static_cast<size_t>(*failable)])) return 0;
+        auto heap = Heap::Open(selector, kernel::Kernel().openedHeap);
+        return heap ? operation(*heap) : none;
+    });
+}
+
+// A call of the heap on `selector`: `operation` on the heap, or `none` when the segment holds
+// none. With a heap watched or a failure pending (the kernel's one flag for both) it goes through
+// Observed and ShouldFail (`failable` names the service fault injection may fail; none: a call
+// it never fails). Otherwise neither would do more than count a failable call, which the call
+// does itself.
 template <class Result, class Operation>
 Result Call(WORD selector, HeapService service, std::initializer_list<WORD> args,
             std::optional<FailableHeapService> failable, Result none, Operation operation)
 {
     kernel::KernelState& k = kernel::Kernel();
-    if (k.heapCallHooks == 0) [[likely]] {
-        if (failable) ++k.faultInjection.calls(*failable);
-        auto heap = Heap::Open(selector, k.openedHeap);
-        return heap ? operation(*heap) : none;
+    if (k.heapCallHooks != 0) [[unlikely]] {
+        return CallHooked(selector, service, args, failable, none, operation);
     }
-    return Observed(selector, service, args, [&]() -> Result {
-        if (failable && emu::ShouldFail(kernel::kHeapServiceNames[static_cast<size_t>(*failable)])) return 0;
-        auto heap = Heap::Open(selector, k.openedHeap);
-        return heap ? operation(*heap) : none;
-    });
+    if (failable) ++k.faultInjection.calls(*failable);
+    if (auto heap = Heap::Recognise(selector, k.openedHeap)) [[likely]] {
+        return operation(*heap);
+    }
+    return OpenAndCall(selector, none, operation);
 }
 
 // A call that neither changes the heap nor may be made to fail.
@@ -121,15 +141,16 @@ bool HasHeap(WORD selector) { return Heap::Open(selector).has_value(); }
 // ---- Win16 -------------------------------------------------------------------------------------
 
 namespace lh = emu::localheap;
+using emu::kernel::CurrentDS;
 
-BOOL LocalInit(WORD segment, WORD start, WORD end) { return lh::Init(segment ? segment : GetCurrentDS(), start, end); }
-HLOCAL LocalAlloc(WORD flags, WORD bytes) { return lh::Alloc(GetCurrentDS(), flags, bytes); }
-HLOCAL LocalReAlloc(HLOCAL handle, WORD bytes, WORD flags) { return lh::ReAlloc(GetCurrentDS(), handle, bytes, flags); }
-HLOCAL LocalFree(HLOCAL handle) { return lh::Free(GetCurrentDS(), handle); }
-WORD LocalLock(HLOCAL handle) { return lh::Lock(GetCurrentDS(), handle); }
-BOOL LocalUnlock(HLOCAL handle) { return lh::Unlock(GetCurrentDS(), handle); }
-WORD LocalSize(HLOCAL handle) { return lh::Size(GetCurrentDS(), handle); }
-WORD LocalFlags(HLOCAL handle) { return lh::Flags(GetCurrentDS(), handle); }
-HLOCAL LocalHandle(WORD offset) { return lh::Handle(GetCurrentDS(), offset); }
-WORD LocalCompact(WORD minFree) { return lh::Compact(GetCurrentDS(), minFree); }
-WORD LocalShrink(HLOCAL segment, WORD size) { return lh::Shrink(segment ? segment : GetCurrentDS(), size); }
+BOOL LocalInit(WORD segment, WORD start, WORD end) { return lh::Init(segment ? segment : CurrentDS(), start, end); }
+HLOCAL LocalAlloc(WORD flags, WORD bytes) { return lh::Alloc(CurrentDS(), flags, bytes); }
+HLOCAL LocalReAlloc(HLOCAL handle, WORD bytes, WORD flags) { return lh::ReAlloc(CurrentDS(), handle, bytes, flags); }
+HLOCAL LocalFree(HLOCAL handle) { return lh::Free(CurrentDS(), handle); }
+WORD LocalLock(HLOCAL handle) { return lh::Lock(CurrentDS(), handle); }
+BOOL LocalUnlock(HLOCAL handle) { return lh::Unlock(CurrentDS(), handle); }
+WORD LocalSize(HLOCAL handle) { return lh::Size(CurrentDS(), handle); }
+WORD LocalFlags(HLOCAL handle) { return lh::Flags(CurrentDS(), handle); }
+HLOCAL LocalHandle(WORD offset) { return lh::Handle(CurrentDS(), offset); }
+WORD LocalCompact(WORD minFree) { return lh::Compact(CurrentDS(), minFree); }
+WORD LocalShrink(HLOCAL segment, WORD size) { return lh::Shrink(segment ? segment : CurrentDS(), size); }

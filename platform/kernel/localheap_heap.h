@@ -469,7 +469,9 @@ struct HeapBytes {
 // trusted: Open compares each field with the descriptor and the segment's bytes as they are now,
 // and opens afresh on any difference (the kernel's state holds one).
 struct OpenedHeap {
-    WORD selector = 0;  // 0 until filled: no segment has selector 0
+    // Until the first fill, a value no selector has; a filled record has a segment and an index.
+    static constexpr DWORD kNone = 0x10000;
+    DWORD selector = kNone;
     WORD info = 0;
     WORD first = 0;
     WORD last = 0;
@@ -488,9 +490,14 @@ public:
     static bool Init(WORD selector, WORD start, WORD end);
     // The heap of the segment, with the kernel's record of the last heap opened.
     static std::optional<Heap> Open(WORD selector);
-    // The same with the record given; a heap that is the one `opened` describes, unchanged in
-    // everything Open reads, is recognised without the checks that found it.
+    // The same with the record given: Recognise, else OpenChecked.
     static std::optional<Heap> Open(WORD selector, OpenedHeap& opened);
+    // The heap `opened` describes when it is the segment's and unchanged in everything its
+    // opening read, without the checks that found it; else none.
+    static std::optional<Heap> Recognise(WORD selector, const OpenedHeap& opened);
+    // Every check of the information block, and the index found or built; on success the heap is
+    // recorded in `opened`.
+    static std::optional<Heap> OpenChecked(WORD selector, OpenedHeap& opened);
 
     HLOCAL alloc(WORD flags, WORD bytes);
     HLOCAL realloc(HLOCAL handle, WORD bytes, WORD flags);
@@ -525,8 +532,6 @@ private:
         : bytes_(bytes), info_(info), first_(first), last_(last), index_(index)
     {
     }
-    // Open's checks from the start; on success they fill `opened`.
-    static std::optional<Heap> OpenChecked(WORD selector, OpenedHeap& opened);
 
     // The heap as values for a local (see HeapBytes).
     HeapBytes local() const { return {bytes_.view(), info_, first_, last_, index_}; }
@@ -578,11 +583,12 @@ private:
     HeapIndex* index_;  // owned by the segment
 };
 
-inline std::optional<Heap> Heap::Open(WORD selector, OpenedHeap& opened)
+inline std::optional<Heap> Heap::Recognise(WORD selector, const OpenedHeap& opened)
 {
-    // `opened.segment` is the descriptor of `opened.selector` (set together; null until then), and
-    // the descriptor table lasts as long as the machine that holds `opened`.
-    if (selector == opened.selector && opened.segment != nullptr) [[likely]] {
+    // A selector that matches finds the record filled: `opened.segment` is the descriptor of
+    // `opened.selector` (set together), and the descriptor table lasts as long as the machine
+    // that holds `opened`.
+    if (selector == opened.selector) [[likely]] {
         const memory::Segment& s = *opened.segment;
         HeapIndex* index = HeapIndex::Of(s.cache.get());
         if (s.live && s.bytes == opened.data && s.size == opened.size && index != nullptr && index == opened.index) {
@@ -607,6 +613,14 @@ inline std::optional<Heap> Heap::Open(WORD selector, OpenedHeap& opened)
                             opened.last, index);
             }
         }
+    }
+    return std::nullopt;
+}
+
+inline std::optional<Heap> Heap::Open(WORD selector, OpenedHeap& opened)
+{
+    if (auto heap = Recognise(selector, opened)) [[likely]] {
+        return heap;
     }
     return OpenChecked(selector, opened);
 }

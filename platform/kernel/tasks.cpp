@@ -15,25 +15,12 @@
 #include "platform/memory/descriptors.h"
 
 namespace emu::kernel {
+
+constinit thread_local ThreadRegister* detail::t_register = nullptr;
+
 namespace {
 
 TaskTable& table() { return Kernel().tasks; }
-
-// The register of the calling thread, in the seat it holds; null on a thread that never entered
-// the machine. Every local-heap call reads the DS through it, so it is the whole fast path.
-thread_local ThreadRegister* t_register = nullptr;
-
-// The calling thread's register. A thread that entered the machine must hold its processor (debug
-// builds check); one that never entered has none, and reads a DS of 0 and no task.
-inline ThreadRegister* Register()
-{
-#ifndef NDEBUG
-    if (t_register != nullptr) {
-        emu::detail::CheckMachineAccess();
-    }
-#endif
-    return t_register;
-}
 
 Task* RunningTask()
 {
@@ -63,7 +50,7 @@ bool SameModuleName(const std::string& a, const std::string& b)
 
 }  // namespace
 
-void SetThreadRegister(ThreadRegister* thread) { t_register = thread; }
+void SetThreadRegister(ThreadRegister* thread) { detail::t_register = thread; }
 
 void ForgetTaskInRegister(ThreadRegister& thread, HTASK task)
 {
@@ -115,14 +102,7 @@ void EndTask(HTASK handle)
 
 using emu::kernel::Register;
 
-WORD GetCurrentDS()
-{
-    emu::kernel::ThreadRegister* r = Register();
-    if (r == nullptr) {
-        return 0;
-    }
-    return r->task != nullptr ? r->task->ds : r->ds;
-}
+WORD GetCurrentDS() { return emu::kernel::CurrentDS(); }
 
 // Loading a selector is not checked here: a stale or bogus DS faults when it is used, and
 // restoring a caller's DS on the way out of a call must never fail. A thread that never entered

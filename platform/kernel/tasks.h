@@ -5,6 +5,7 @@
 #include <map>
 #include <vector>
 
+#include "platform/machine/machine.h"
 #include "platform/win16.h"
 
 namespace emu::kernel {
@@ -33,6 +34,34 @@ struct ThreadRegister {
 // The calling thread entered the machine with this register (the booting thread, a task thread)
 // or left it (null). A thread that never entered has a DS of 0 and runs no task.
 void SetThreadRegister(ThreadRegister* thread);
+
+namespace detail {
+// The register of the calling thread, in the seat it holds; null on a thread that never entered
+// the machine. Set by SetThreadRegister alone; read inline, as every local heap call reads the DS.
+extern constinit thread_local ThreadRegister* t_register;
+}  // namespace detail
+
+// The calling thread's register. A thread that entered the machine must hold its processor (debug
+// builds check); one that never entered has none, and reads a DS of 0 and no task.
+inline ThreadRegister* Register()
+{
+#ifndef NDEBUG
+    if (detail::t_register != nullptr) {
+        emu::detail::CheckMachineAccess();
+    }
+#endif
+    return detail::t_register;
+}
+
+// GetCurrentDS: the DS of the task the calling thread runs, or the thread's own when it runs none.
+inline WORD CurrentDS()
+{
+    ThreadRegister* r = Register();
+    if (r == nullptr) {
+        return 0;
+    }
+    return r->task != nullptr ? r->task->ds : r->ds;
+}
 // The task is gone from the register, if it runs there.
 void ForgetTaskInRegister(ThreadRegister& thread, HTASK task);
 
