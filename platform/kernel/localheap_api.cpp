@@ -26,11 +26,11 @@ template <class Result, class Operation>
 }
 
 // The call as Observed makes it, asking fault injection first for a service it may fail.
-template <class Result, class Operation>
-[[gnu::noinline]] Result CallHooked(WORD selector, HeapService service, std::initializer_list<WORD> args,
+template <class Result, class Args, class Operation>
+[[gnu::noinline]] Result CallHooked(WORD selector, HeapService service, Args args,
                                     std::optional<FailableHeapService> failable, Result none, Operation operation)
 {
-    return Observed(selector, service, args, [&]() -> Result {
+    return Observed(selector, service, args(), [&]() -> Result {
         if (failable && emu::ShouldFail(kernel::kHeapServiceNames[static_cast<size_t>(*failable)])) return 0;
         auto heap = Heap::Open(selector, kernel::Kernel().openedHeap);
         return heap ? operation(*heap) : none;
@@ -42,9 +42,9 @@ template <class Result, class Operation>
 // Observed and ShouldFail (`failable` names the service fault injection may fail; none: a call
 // it never fails). Otherwise neither would do more than count a failable call, which the call
 // does itself.
-template <class Result, class Operation>
-Result Call(WORD selector, HeapService service, std::initializer_list<WORD> args,
-            std::optional<FailableHeapService> failable, Result none, Operation operation)
+template <class Result, class Args, class Operation>
+Result Call(WORD selector, HeapService service, Args args, std::optional<FailableHeapService> failable, Result none,
+            Operation operation)
 {
     kernel::KernelState& k = kernel::Kernel();
     if (k.heapCallHooks != 0) [[unlikely]] {
@@ -79,59 +79,75 @@ BOOL Init(WORD selector, WORD start, WORD end)
 
 HLOCAL Alloc(WORD selector, WORD flags, WORD bytes)
 {
-    return Call<HLOCAL>(selector, HeapService::Alloc, {flags, bytes}, FailableHeapService::LocalAlloc, 0,
-                        [&](Heap& heap) { return heap.alloc(flags, bytes); });
+    return Call<HLOCAL>(
+        selector, HeapService::Alloc,
+        [=] {
+            return HeapCallArgs{flags, bytes};
+        },
+        FailableHeapService::LocalAlloc, 0, [=](Heap& heap) { return heap.alloc(flags, bytes); });
 }
 
 HLOCAL ReAlloc(WORD selector, HLOCAL handle, WORD bytes, WORD flags)
 {
-    return Call<HLOCAL>(selector, HeapService::ReAlloc, {handle, bytes, flags}, FailableHeapService::LocalReAlloc, 0,
-                        [&](Heap& heap) { return heap.realloc(handle, bytes, flags); });
+    return Call<HLOCAL>(
+        selector, HeapService::ReAlloc,
+        [=] {
+            return HeapCallArgs{handle, bytes, flags};
+        },
+        FailableHeapService::LocalReAlloc, 0, [=](Heap& heap) { return heap.realloc(handle, bytes, flags); });
 }
 
 HLOCAL Free(WORD selector, HLOCAL handle)
 {
-    return Call<HLOCAL>(selector, HeapService::Free, {handle}, std::nullopt, handle ? handle : HLOCAL{0xFFFF},
-                        [&](Heap& heap) { return heap.free(handle); });
+    return Call<HLOCAL>(
+        selector, HeapService::Free, [=] { return HeapCallArgs{handle}; }, std::nullopt,
+        handle ? handle : HLOCAL{0xFFFF}, [=](Heap& heap) { return heap.free(handle); });
 }
 
 WORD Lock(WORD selector, HLOCAL handle)
 {
-    return Call<WORD>(selector, HeapService::Lock, {handle}, std::nullopt, 0,
-                      [&](Heap& heap) { return heap.lock(handle); });
+    return Call<WORD>(
+        selector, HeapService::Lock, [=] { return HeapCallArgs{handle}; }, std::nullopt, 0,
+        [=](Heap& heap) { return heap.lock(handle); });
 }
 
 BOOL Unlock(WORD selector, HLOCAL handle)
 {
-    return Call<BOOL>(selector, HeapService::Unlock, {handle}, std::nullopt, FALSE,
-                      [&](Heap& heap) { return heap.unlock(handle); });
+    return Call<BOOL>(
+        selector, HeapService::Unlock, [=] { return HeapCallArgs{handle}; }, std::nullopt, FALSE,
+        [=](Heap& heap) { return heap.unlock(handle); });
 }
 
 WORD Size(WORD selector, HLOCAL handle)
 {
-    return Query<WORD>(selector, [&](Heap& heap) { return heap.size(handle); });
+    return Query<WORD>(selector, [=](Heap& heap) { return heap.size(handle); });
 }
 
 WORD Flags(WORD selector, HLOCAL handle)
 {
-    return Query<WORD>(selector, [&](Heap& heap) { return heap.flags(handle); });
+    return Query<WORD>(selector, [=](Heap& heap) { return heap.flags(handle); });
 }
 
 HLOCAL Handle(WORD selector, WORD offset)
 {
-    return Query<HLOCAL>(selector, [&](Heap& heap) { return heap.handleOf(offset); });
+    return Query<HLOCAL>(selector, [=](Heap& heap) { return heap.handleOf(offset); });
 }
 
 WORD Compact(WORD selector, WORD minFree)
 {
-    return Call<WORD>(selector, HeapService::Compact, {minFree}, std::nullopt, 0,
-                      [&](Heap& heap) { return heap.compact(minFree); });
+    return Call<WORD>(
+        selector, HeapService::Compact, [=] { return HeapCallArgs{minFree}; }, std::nullopt, 0,
+        [=](Heap& heap) { return heap.compact(minFree); });
 }
 
 WORD Shrink(WORD selector, WORD size)
 {
-    return Call<WORD>(selector, HeapService::Shrink, {selector, size}, std::nullopt, 0,
-                      [&](Heap& heap) { return heap.shrink(size); });
+    return Call<WORD>(
+        selector, HeapService::Shrink,
+        [=] {
+            return HeapCallArgs{selector, size};
+        },
+        std::nullopt, 0, [=](Heap& heap) { return heap.shrink(size); });
 }
 
 bool HasHeap(WORD selector) { return Heap::Open(selector).has_value(); }

@@ -8,6 +8,8 @@
 // call the local heap's services from the callback (it may inspect, as WalkLocalHeap does).
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <initializer_list>
 #include <vector>
 
@@ -62,11 +64,26 @@ bool Watched(WORD selector);
 void Tell(WORD selector, const HeapCall& call, const HeapState& before);
 }  // namespace detail
 
+// A call's arguments as its watchers are told them (at most 3), held as a value, so that a caller
+// passes them in registers to a path it seldom takes.
+struct HeapCallArgs {
+    HeapCallArgs(std::initializer_list<WORD> list)
+    {
+        for (WORD arg : list) {
+            if (count < values.size()) {
+                values[count++] = arg;
+            }
+        }
+    }
+    std::array<WORD, 3> values{};
+    uint16_t count = 0;
+};
+
 // Runs `service` (a call of the heap on `selector`); when the segment is watched, its watchers are
 // told of the call with the heap before and after it. The one check when nothing is watched is
 // whether any heap is.
 template <class Call>
-auto Observed(WORD selector, HeapService service, std::initializer_list<WORD> args, Call call)
+auto Observed(WORD selector, HeapService service, HeapCallArgs args, Call call)
 {
     if (!detail::AnyWatched() || !detail::Watched(selector)) {
         return call();
@@ -75,11 +92,10 @@ auto Observed(WORD selector, HeapService service, std::initializer_list<WORD> ar
     const auto result = call();
     HeapCall record;
     record.service = service;
-    for (WORD arg : args) {
-        if (record.argCount < 3) {
-            record.args[record.argCount++] = arg;
-        }
+    for (uint16_t i = 0; i < args.count; ++i) {
+        record.args[i] = args.values[i];
     }
+    record.argCount = static_cast<int>(args.count);
     record.result = static_cast<WORD>(result);
     record.task = GetCurrentTask();
     detail::Tell(selector, record, before);
