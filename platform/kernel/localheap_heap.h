@@ -211,7 +211,17 @@ public:
 
     // Whether the index was built for this heap as its information block now describes it.
     bool describes(WORD info, WORD first, WORD last) const { return info == info_ && first == first_ && last == last_; }
-    void setLast(WORD last) { last_ = last; }
+    void setLast(WORD last)
+    {
+        last_ = last;
+        described_ = Describing(info_, first_, last_);
+    }
+    // The three words `describes` compares, as one (kept with them), for Open's record.
+    static uint64_t Describing(WORD info, WORD first, WORD last)
+    {
+        return info | uint64_t{first} << 16 | uint64_t{last} << 32;
+    }
+    uint64_t described() const { return described_; }
 
     bool isBlock(WORD arena) const { return slot(arena) & kBlockStart; }
     bool isTable(WORD arena) const { return slot(arena) & kTableBlock; }
@@ -369,6 +379,7 @@ private:
     WORD info_ = 0;
     WORD first_ = 0;
     WORD last_ = 0;
+    uint64_t described_ = 0;  // Describing(info_, first_, last_)
     // A slot for every 4 bytes a segment can have: no access needs a bounds check but against
     // these constants.
     std::array<uint8_t, kSlots> slots_{};
@@ -477,6 +488,7 @@ struct OpenedHeap {
     WORD last = 0;
     WORD firstHeader = 0;    // the word at `first`
     uint64_t infoWords = 0;  // the signature, first and last as the information block holds them
+    uint64_t described = 0;  // HeapIndex::Describing(info, first, last)
     memory::Segment* segment = nullptr;
     BYTE* data = nullptr;
     DWORD size = 0;
@@ -605,10 +617,11 @@ inline std::optional<Heap> Heap::Recognise(WORD selector, const OpenedHeap& open
             std::memcpy(&firstHeader, d + opened.first, sizeof firstHeader);
             std::memcpy(&sentinelNext, d + opened.last + 2, sizeof sentinelNext);
             // The same words as then passed the same checks; the index is the one the segment
-            // holds and describes this heap, as OpenChecked asks before it would build another.
+            // holds and describes this heap (its three words compared as one), as OpenChecked asks
+            // before it would build another.
             if (info == opened.info && (infoWords & 0xFFFF'FFFF'FFFF) == opened.infoWords &&
                 firstHeader == opened.firstHeader && sentinelNext == opened.last &&
-                index->describes(opened.info, opened.first, opened.last)) [[likely]] {
+                index->described() == opened.described) [[likely]] {
                 return Heap(SegmentBytes(selector, opened.segment, opened.data, opened.size), opened.info, opened.first,
                             opened.last, index);
             }

@@ -27,6 +27,7 @@ std::unique_ptr<HeapIndex> HeapIndex::Build(const SegmentBytes& bytes, WORD info
     index->info_ = info;
     index->first_ = bytes.word(info + kInfoFirst);
     index->last_ = bytes.word(info + kInfoLast);
+    index->described_ = Describing(index->info_, index->first_, index->last_);
 
     // The arena chain from the information block to the sentinel, as far as it holds together.
     DWORD steps = bytes.size() / 4 + 2;
