@@ -15,7 +15,17 @@ using namespace layout;
 
 void SegmentBytes::fill(DWORD offset, DWORD length, BYTE value)
 {
-    if (length != 0 && inside(offset, length)) std::memset(segment_->bytes + offset, value, length);
+    if (length == 0 || !inside(offset, length)) return;
+    BYTE* const at = data_ + offset;  // inside: the segment is present
+    if (length % 4 == 0 && length <= 8) {
+        // The smallest blocks' data, whose sizes are multiples of 4: two word stores, which may
+        // overlap, in place of a call.
+        const uint32_t word = value * 0x0101'0101u;
+        std::memcpy(at, &word, sizeof word);
+        std::memcpy(at + length - sizeof word, &word, sizeof word);
+        return;
+    }
+    std::memset(at, value, length);
 }
 
 void SegmentBytes::move(DWORD to, DWORD from, DWORD length)

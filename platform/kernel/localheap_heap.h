@@ -575,6 +575,8 @@ private:
     bool heapReachesSegmentEnd() const;
     void moveEnd(WORD newLast);
     void gainEndBlock(WORD oldLast, WORD lastBlock, WORD newLast);
+    // After a growth that moved the sentinel to `last_` (see the definition).
+    void recordNewEnd() const;
     DWORD possibleAfterDiscarding();
     bool resizeSegment(DWORD size);
 

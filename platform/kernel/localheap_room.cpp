@@ -3,6 +3,7 @@
 #include <cstring>
 #include <optional>
 
+#include "platform/kernel/kernel_state.h"
 #include "platform/kernel/localheap_heap.h"
 #include "platform/win16.h"
 
@@ -342,6 +343,7 @@ std::optional<WORD> Heap::growIntoEmptyEnd(DWORD need, WORD flags, WORD blockTyp
     last_ = newLast;
     index->addBlock(newLast);
     index->setLast(newLast);
+    recordNewEnd();
     return oldLast;
 }
 
@@ -377,9 +379,26 @@ void Heap::gainEndBlock(WORD oldLast, WORD lastBlock, WORD newLast)
         index->addSoleFree(oldLast, DWORD{newLast} - oldLast);
     index->addBlock(newLast);
     index->setLast(newLast);
+    recordNewEnd();
 }
 
 // GlobalReAlloc of the heap's own segment; false when the global heap refused.
+// A growth that moved the sentinel changed what the next Open would read (the segment's limit,
+// the information block's last word, the index's): when the record of the last open describes
+// this heap, it takes the new end, so the next call on the heap is recognised without the checks.
+// The record stays a guess that Open compares with the segment as it then is; what it would have
+// checked holds here: both callers checked that the new sentinel's header lies inside the new
+// limit, past the information block, at a multiple of 4, and wrote its link to itself.
+void Heap::recordNewEnd() const
+{
+    OpenedHeap& opened = kernel::Kernel().openedHeap;
+    if (opened.index != index_ || opened.segment != bytes_.segment() || opened.data != bytes_.view().data) return;
+    opened.last = last_;
+    opened.size = bytes_.size();
+    opened.infoWords = kSignature | uint64_t{first_} << 16 | uint64_t{last_} << 32;
+    opened.described = HeapIndex::Describing(info_, first_, last_);
+}
+
 bool Heap::resizeSegment(DWORD size)
 {
     bool done = GlobalReAlloc(bytes_.selector(), size, GMEM_MOVEABLE) != 0;

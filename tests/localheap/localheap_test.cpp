@@ -596,6 +596,24 @@ TEST_F(LocalHeap, AHeapJustOpenedIsRecognisedOnlyWhileNothingItsOpeningReadHasCh
              FarWrite(MAKELP(t.sel, 0), bytes.data(), 4096);
          }},
         {"index dropped by the heap check", [](Twin& t) { emu::CheckLocalHeap(t.sel); }},
+        // A growth the heap makes itself moves its end in the record of the last open too.
+        {"heap grown by its own allocation",
+         [](Twin& t) {
+             SetCurrentDS(t.sel);
+             EXPECT_NE(LocalAlloc(LMEM_FIXED, 6000), 0);
+         }},
+        {"heap grown by its own allocation, then its segment cut back",
+         [](Twin& t) {
+             SetCurrentDS(t.sel);
+             EXPECT_NE(LocalAlloc(LMEM_FIXED, 6000), 0);
+             GlobalReAlloc(t.handle, 4096, GMEM_MOVEABLE);
+         }},
+        {"heap grown by its own allocation, then its new sentinel's link rewritten",
+         [](Twin& t) {
+             SetCurrentDS(t.sel);
+             EXPECT_NE(LocalAlloc(LMEM_FIXED, 6000), 0);
+             t.SetWord(t.Word(t.Info() + 4) + 2, 0);
+         }},
     };
     // What calls on the heap give, and the segment's bytes after them.
     auto probe = [](const Twin& t) {
