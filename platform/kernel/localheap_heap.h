@@ -217,10 +217,7 @@ public:
         described_ = Describing(info_, first_, last_);
     }
     // The three words `describes` compares, as one (kept with them), for Open's record.
-    static uint64_t Describing(WORD info, WORD first, WORD last)
-    {
-        return info | uint64_t{first} << 16 | uint64_t{last} << 32;
-    }
+    static uint64_t Describing(WORD info, WORD first, WORD last) { return (uint64_t{last} << 16 | first) << 16 | info; }
     uint64_t described() const { return described_; }
 
     bool isBlock(WORD arena) const { return slot(arena) & kBlockStart; }
