@@ -126,7 +126,7 @@ std::optional<Heap> Heap::OpenChecked(WORD selector, OpenedHeap& opened)
     opened.first = first;
     opened.last = last;
     opened.firstHeader = bytes.wordAt(first);
-    opened.infoWords = kSignature | uint64_t{first} << 16 | uint64_t{last} << 32;
+    opened.infoWords = OpenedHeap::InfoWords(first, last);
     opened.described = HeapIndex::Describing(info, first, last);
     opened.segment = bytes.segment();
     opened.data = bytes.data();

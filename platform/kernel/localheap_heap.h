@@ -484,12 +484,18 @@ struct OpenedHeap {
     WORD first = 0;
     WORD last = 0;
     WORD firstHeader = 0;    // the word at `first`
-    uint64_t infoWords = 0;  // the signature, first and last as the information block holds them
+    uint64_t infoWords = 0;  // InfoWords(first, last)
     uint64_t described = 0;  // HeapIndex::Describing(info, first, last)
     memory::Segment* segment = nullptr;
     BYTE* data = nullptr;
     DWORD size = 0;
     HeapIndex* index = nullptr;
+
+    // The signature, first and last as the information block holds them, as one.
+    static uint64_t InfoWords(WORD first, WORD last)
+    {
+        return (uint64_t{last} << 16 | first) << 16 | layout::kSignature;
+    }
 };
 
 // One local heap, opened on a segment whose information block checks out, with its index.
@@ -572,6 +578,7 @@ private:
     bool heapReachesSegmentEnd() const;
     void moveEnd(WORD newLast);
     void gainEndBlock(WORD oldLast, WORD lastBlock, WORD newLast);
+    void placeNewEnd(WORD newLast, WORD before);
     // After a growth that moved the sentinel to `last_` (see the definition).
     void recordNewEnd() const;
     DWORD possibleAfterDiscarding();

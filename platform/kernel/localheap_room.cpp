@@ -337,13 +337,7 @@ std::optional<WORD> Heap::growIntoEmptyEnd(DWORD need, WORD flags, WORD blockTyp
     } else {
         store(oldLast + 2, newLast);
     }
-    store(newLast, beforeEnd | kTypeFixed);
-    store(newLast + 2, newLast);
-    store(info + kInfoLast, newLast);
-    last_ = newLast;
-    index->addBlock(newLast);
-    index->setLast(newLast);
-    recordNewEnd();
+    placeNewEnd(newLast, beforeEnd);
     return oldLast;
 }
 
@@ -369,20 +363,29 @@ void Heap::gainEndBlock(WORD oldLast, WORD lastBlock, WORD newLast)
     store(oldLast + kFreePrev, 0);
     if (head != 0) bytes_.setWord(head + kFreePrev, oldLast);
     store(info + kInfoFreeList, oldLast);
-    store(newLast, oldLast | kTypeFixed);
-    store(newLast + 2, newLast);
-    store(info + kInfoLast, newLast);
-    last_ = newLast;
     if (index->hasFree())
         index->addFree(oldLast, DWORD{newLast} - oldLast);
     else
         index->addSoleFree(oldLast, DWORD{newLast} - oldLast);
-    index->addBlock(newLast);
-    index->setLast(newLast);
+    placeNewEnd(newLast, oldLast);
+}
+
+// The fast growths' last step: the sentinel at `newLast`, after `before`, in the segment, the heap,
+// the index and the record of the last open. Its stores are unchecked: both callers checked that
+// the new sentinel's header lies inside the segment, past the information block's words.
+void Heap::placeNewEnd(WORD newLast, WORD before)
+{
+    BYTE* const seg = bytes_.data();
+    auto store = [seg](DWORD at, WORD value) { std::memcpy(seg + at, &value, sizeof value); };
+    store(newLast, before | kTypeFixed);
+    store(newLast + 2, newLast);
+    store(info_ + kInfoLast, newLast);
+    last_ = newLast;
+    index_->addBlock(newLast);
+    index_->setLast(newLast);
     recordNewEnd();
 }
 
-// GlobalReAlloc of the heap's own segment; false when the global heap refused.
 // A growth that moved the sentinel changed what the next Open would read (the segment's limit,
 // the information block's last word, the index's): when the record of the last open describes
 // this heap, it takes the new end, so the next call on the heap is recognised without the checks.
@@ -395,10 +398,11 @@ void Heap::recordNewEnd() const
     if (opened.index != index_ || opened.segment != bytes_.segment() || opened.data != bytes_.view().data) return;
     opened.last = last_;
     opened.size = bytes_.size();
-    opened.infoWords = kSignature | uint64_t{first_} << 16 | uint64_t{last_} << 32;
+    opened.infoWords = OpenedHeap::InfoWords(first_, last_);
     opened.described = HeapIndex::Describing(info_, first_, last_);
 }
 
+// GlobalReAlloc of the heap's own segment; false when the global heap refused.
 bool Heap::resizeSegment(DWORD size)
 {
     bool done = GlobalReAlloc(bytes_.selector(), size, GMEM_MOVEABLE) != 0;
