@@ -2,6 +2,7 @@
 #include "platform/kernel/faultinjection.h"
 
 #include <cstdint>
+#include <string_view>
 
 #include "platform/kernel/kernel_state.h"
 #include "platform/win16.h"
@@ -11,14 +12,21 @@ namespace {
 
 kernel::FaultInjection& injection() { return kernel::Kernel().faultInjection; }
 
+// The count of a local heap service, which the heap keeps in place of the map; null for others.
+long* HeapServiceCount(kernel::FaultInjection& f, std::string_view service)
+{
+    for (size_t i = 0; i < kernel::kHeapServiceNames.size(); ++i) {
+        if (service == kernel::kHeapServiceNames[i]) return &f.heapCalls[i];
+    }
+    return nullptr;
+}
+
 // The count of a name the cache does not hold yet: found (or made) in the map and cached.
 [[gnu::noinline]] long& CountNotCached(kernel::FaultInjection& f, kernel::CachedCount& cached, const char* service)
 {
-    for (size_t i = 0; i < kernel::kHeapServiceNames.size(); ++i) {
-        if (std::string_view(service) == kernel::kHeapServiceNames[i]) {
-            cached = {service, &f.heapCalls[i]};
-            return f.heapCalls[i];
-        }
+    if (long* count = HeapServiceCount(f, service)) {
+        cached = {service, count};
+        return *count;
     }
     auto it = f.callCounts.find(std::string_view(service));
     if (it == f.callCounts.end()) {
@@ -67,10 +75,8 @@ long CallsOfService(const std::string& service)
     if (!IsBooted()) {
         return 0;
     }
-    for (size_t i = 0; i < kernel::kHeapServiceNames.size(); ++i) {
-        if (service == kernel::kHeapServiceNames[i]) {
-            return injection().heapCalls[i];
-        }
+    if (const long* count = HeapServiceCount(injection(), service)) {
+        return *count;
     }
     const auto& counts = injection().callCounts;
     auto it = counts.find(service);
