@@ -244,6 +244,20 @@ WORD FARLOCALINIT(void)
     return FarLockDirectory(lpVars);
 }
 
+// The block from data heap hData as MULTLOCALALLOC gives it, with the caller's data segment,
+// read once at the start of the call, put back after it.
+static inline HLOCAL FarAllocInHeap(WORD hData, WORD wCallerDS, WORD wFlags, WORD wSize)
+{
+    SetCurrentDS(hData);
+    HLOCAL hBlock = LocalAlloc(wFlags, wSize);
+    SetCurrentDS(wCallerDS);
+    return hBlock;
+}
+
+// The mark a data heap gets when it refuses a request of wSize bytes: the request's high byte,
+// 1 for a small request.
+static inline BYTE FarRefusalMark(WORD wSize) { return HIBYTE(wSize) != 0 ? HIBYTE(wSize) : 1; }
+
 // The search for a data heap that gives the block, from entry dwFrom on with heaps marked up to
 // bLimit: each heap that refuses is marked, and the search goes on with heaps of that mark too;
 // when no entry gives one the directory grows and the search starts again from the first entry.
@@ -269,15 +283,12 @@ WORD FARLOCALINIT(void)
                 }
                 lpArena->HANDLE = hData;
             }
-            SetCurrentDS(hData);
-            HLOCAL hBlock = LocalAlloc(wFlags, wSize);
-            SetCurrentDS(wCallerDS);
+            HLOCAL hBlock = FarAllocInHeap(hData, wCallerDS, wFlags, wSize);
             if (hBlock != 0) {
                 return MAKELP(hData, hBlock);
             }
-            BYTE bMark = bHigh != 0 ? bHigh : 1;
-            lpArena->FULL = bMark;
-            bLimit = bMark;
+            bLimit = FarRefusalMark(wSize);
+            lpArena->FULL = bLimit;
         }
 
         // No entry gave a block: grow the directory and search again from the first entry.
@@ -313,13 +324,11 @@ FARPTR FARLOCALALLOC(WORD wFlags, WORD wSize)
     if (i >= dwEntries || entry.HANDLE == 0) {
         return FarAllocSearch(lpVars, vars, wCallerDS, wFlags, wSize, i, bLimit);
     }
-    SetCurrentDS(entry.HANDLE);
-    HLOCAL hBlock = LocalAlloc(wFlags, wSize);
-    SetCurrentDS(wCallerDS);
+    HLOCAL hBlock = FarAllocInHeap(entry.HANDLE, wCallerDS, wFlags, wSize);
     if (hBlock != 0) {
         return MAKELP(entry.HANDLE, hBlock);
     }
-    BYTE bMark = bLimit != 0 ? bLimit : 1;
+    BYTE bMark = FarRefusalMark(wSize);
     FarDirectoryEntry(lpFirst, i)->FULL = bMark;
     return FarAllocSearch(lpVars, vars, wCallerDS, wFlags, wSize, i + 1, bMark);
 }
