@@ -178,6 +178,52 @@ void Heap::makeFree(WORD arena)
 void Heap::carve(WORD arena, DWORD need, WORD blockType)
 {
     const HeapBytes h = local();
+    if (DWORD{arena} + kArenaHeader <= h.last) [[likely]] {
+        // Open checked that the information block's 16 bytes and the sentinel's header lie inside
+        // the segment, and every growth or cut since has kept the sentinel's header inside. A block
+        // 4 bytes or more below the sentinel has its header and its free links (arena + 8 is at
+        // most last + 4) inside too, and so has a block that ends at or before the sentinel: those
+        // words are read and written unchecked below. The free blocks its links name, and the head
+        // of the free list, may be any word, and their accesses stay checked. The reads and writes
+        // are those of the checked path below, in its order, so that a damaged heap whose words
+        // alias one another ends the same.
+        const SegmentView& b = h.b;
+        const DWORD freeList = DWORD{h.info} + kInfoFreeList;
+        uint32_t links = b.pairAt(arena + kFreeNext);  // the block leaves the free list
+        auto nextFree = static_cast<WORD>(links);
+        auto prevFree = static_cast<WORD>(links >> 16);
+        if (prevFree)
+            b.setWord(prevFree + kFreeNext, nextFree);
+        else
+            b.setWordAt(freeList, nextFree);
+        if (nextFree) b.setWord(nextFree + kFreePrev, prevFree);
+        WORD after = b.wordAt(arena + 2);
+        DWORD have = DWORD{after} - arena;
+        if (have - need >= kMinBlock) {
+            if (after > arena && after <= h.last) [[likely]] {
+                // The rest lies 8 bytes or more below `after`, whose header is inside (at or below
+                // the sentinel's): the rest's header and links are inside.
+                auto rest = static_cast<WORD>(arena + need);
+                b.setPairAt(rest, arena | kTypeFree, after);
+                b.setWordAt(after, rest | (b.wordAt(after) & kTypeMask));
+                b.setWordAt(arena + 2, rest);
+                h.index->blockStarts().add(rest);
+                WORD head = b.wordAt(freeList);  // the rest heads the free list
+                b.setPairAt(rest + kFreeNext, head, 0);
+                if (head) b.setWord(head + kFreePrev, rest);
+                b.setWordAt(freeList, rest);
+                h.index->replaceFree(arena, rest, DWORD{b.wordAt(rest + 2)} - rest);
+            } else {
+                WORD rest = h.splitOff(arena, need, kTypeFree);
+                h.freeListInsert(rest);
+                h.index->replaceFree(arena, rest, h.blockSize(rest));
+            }
+        } else {
+            h.index->removeFree(arena);
+        }
+        b.setWordAt(arena, (b.wordAt(arena) & ~kTypeMask) | blockType);
+        return;
+    }
     h.freeListRemove(arena);
     DWORD have = h.blockSize(arena);
     if (have - need >= kMinBlock) {

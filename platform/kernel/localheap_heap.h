@@ -107,12 +107,31 @@ struct SegmentView {
     void setPair(DWORD offset, WORD low, WORD high) const
     {
         if (inside(offset, 4)) [[likely]] {
-            uint32_t value = low | uint32_t{high} << 16;
-            std::memcpy(data + offset, &value, sizeof value);
+            setPairAt(offset, low, high);
             return;
         }
         setWord(offset, low);
         setWord(offset + 2, high);
+    }
+    // Unchecked, for the words an operation has put inside the segment with a check made once
+    // before them (each use says where).
+    WORD wordAt(DWORD offset) const
+    {
+        WORD value;
+        std::memcpy(&value, data + offset, sizeof value);
+        return value;
+    }
+    void setWordAt(DWORD offset, WORD value) const { std::memcpy(data + offset, &value, sizeof value); }
+    uint32_t pairAt(DWORD offset) const
+    {
+        uint32_t value;
+        std::memcpy(&value, data + offset, sizeof value);
+        return value;
+    }
+    void setPairAt(DWORD offset, WORD low, WORD high) const
+    {
+        uint32_t value = low | uint32_t{high} << 16;
+        std::memcpy(data + offset, &value, sizeof value);
     }
 };
 
@@ -250,11 +269,34 @@ public:
     // No free block, or all of them within one run of groups: the only heaps that can have one
     // free block, or none (a filling heap's cases).
     bool freeWithinOneRun() const { return (runsWithFree_ & (runsWithFree_ - 1)) == 0; }
-    void addFree(WORD arena, DWORD size);
-    void removeFree(WORD arena);
-    void resizeFree(WORD arena, DWORD size);
+    // These and the routines they use are inline: they are each block operation's index upkeep,
+    // and most end in a few stores with no group or run to work out again.
+    void addFree(WORD arena, DWORD size) { setFree(arena / 4, size); }
+    void removeFree(WORD arena) { clearFree(arena / 4); }
+    void resizeFree(WORD arena, DWORD size)
+    {
+        if (isFree(arena / 4)) setFree(arena / 4, size);
+    }
     // The free block `old` gives way to `arena`, which no other free block lies between.
-    void replaceFree(WORD old, WORD arena, DWORD size);
+    void replaceFree(WORD old, WORD arena, DWORD size)
+    {
+        DWORD from = old / 4;  // a word's slot is below kSlots
+        DWORD to = arena / 4;
+        DWORD group = from / kGroupSlots;
+        uint64_t bits = freeBits_[group];
+        uint64_t fromBit = uint64_t{1} << (from % kGroupSlots);
+        uint64_t toBit = uint64_t{1} << (to % kGroupSlots);
+        if (to / kGroupSlots == group && (bits & fromBit) != 0 && (bits & toBit) == 0) {
+            // Most often the rest of a block cut from its start: one change in one group.
+            WORD before = freeSize_[from];
+            freeBits_[group] = (bits & ~fromBit) | toBit;
+            freeSize_[to] = static_cast<WORD>(size);
+            freeSizeChanged(to, before, static_cast<WORD>(size));
+            return;
+        }
+        clearFree(from);
+        setFree(to, size);
+    }
     // The free block `arena` took in the free block `absorbed` after it and is now `size` bytes.
     void mergeFree(WORD arena, WORD absorbed, DWORD size);
 
@@ -350,9 +392,49 @@ private:
     void clearFreeSlot(DWORD at) { freeBits_[at / kGroupSlots] &= ~(uint64_t{1} << (at % kGroupSlots)); }
     void dropFreeBetween(DWORD from, DWORD to);
     // Sets or clears the free block at slot `at`, its group and run settled.
-    void setFree(DWORD at, DWORD size);
-    void clearFree(DWORD at);
-    void freeSizeChanged(DWORD at, WORD before, WORD after);
+    void setFree(DWORD at, DWORD size)
+    {
+        if (at >= kSlots) return;
+        uint64_t& bits = freeBits_[at / kGroupSlots];
+        uint64_t bit = uint64_t{1} << (at % kGroupSlots);
+        WORD before = (bits & bit) != 0 ? freeSize_[at] : 0;
+        bits |= bit;
+        freeSize_[at] = static_cast<WORD>(size);
+        freeSizeChanged(at, before, static_cast<WORD>(size));
+    }
+    void clearFree(DWORD at)
+    {
+        if (!isFree(at)) return;
+        clearFreeSlot(at);
+        freeSizeChanged(at, freeSize_[at], 0);
+    }
+    // A free block at slot `at` went from `before` bytes to `after` (0: none). A group's largest
+    // size, and its run's, is worked out again only when the block that was the largest shrank;
+    // one that rises above it sets both directly.
+    void freeSizeChanged(DWORD at, WORD before, WORD after)
+    {
+        DWORD group = at / kGroupSlots;
+        WORD largest = groupLargest_[group];
+        if (after > largest)
+            raiseLargest(group, after);
+        else if (after < largest && before == largest)
+            settleShrunk(group);
+    }
+    // The group, and so its run, holds a block now (`size` is above 0): their mask bits are set,
+    // and their largest sizes only rise.
+    void raiseLargest(DWORD group, WORD size)
+    {
+        DWORD run = group / kRunGroups;
+        groupLargest_[group] = size;
+        runGroups_[run] = static_cast<uint16_t>(runGroups_[run] | 1u << (group % kRunGroups));
+        if (size > runLargest_[run]) {
+            runLargest_[run] = size;
+            runsWithFree_ |= uint64_t{1} << run;
+        }
+    }
+    // The group's largest block shrank or went: its largest size, and its run's when it was the
+    // run's, worked out from their blocks.
+    void settleShrunk(DWORD group);
     // Works out the largest sizes of a group, of a run of groups, of the groups and runs that
     // hold the offsets from `from` to `to`.
     void settleGroup(DWORD group);

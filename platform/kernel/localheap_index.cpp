@@ -142,67 +142,12 @@ std::vector<HeapIndex::FreeBlock> HeapIndex::freeBlocks() const
 
 DWORD HeapIndex::largestFree() const { return *std::max_element(runLargest_.begin(), runLargest_.end()); }
 
-// A free block at slot `at` went from `before` bytes to `after` (0: none). A group's largest
-// size, and its run's, is worked out again only when the block that was the largest shrank.
-void HeapIndex::freeSizeChanged(DWORD at, WORD before, WORD after)
+void HeapIndex::settleShrunk(DWORD group)
 {
-    DWORD group = at / kGroupSlots;
     DWORD run = group / kRunGroups;
     WORD largest = groupLargest_[group];
-    if (after >= largest) {
-        if (after == largest) return;  // nothing to change, the masks included
-        // The group, and so its run, holds a block now (after is above 0): their mask bits are
-        // set, and their largest sizes only rise.
-        groupLargest_[group] = after;
-        runGroups_[run] = static_cast<uint16_t>(runGroups_[run] | 1u << (group % kRunGroups));
-        if (after > runLargest_[run]) {
-            runLargest_[run] = after;
-            runsWithFree_ |= uint64_t{1} << run;
-        }
-    } else if (before == largest) {
-        settleGroup(group);
-        if (largest == runLargest_[run]) settleRun(run);
-    }
-}
-
-void HeapIndex::setFree(DWORD at, DWORD size)
-{
-    if (at >= kSlots) return;
-    WORD before = isFree(at) ? freeSize_[at] : 0;
-    setFreeSlot(at, size);
-    freeSizeChanged(at, before, static_cast<WORD>(size));
-}
-
-void HeapIndex::clearFree(DWORD at)
-{
-    if (!isFree(at)) return;
-    clearFreeSlot(at);
-    freeSizeChanged(at, freeSize_[at], 0);
-}
-
-void HeapIndex::addFree(WORD arena, DWORD size) { setFree(arena / 4, size); }
-
-void HeapIndex::removeFree(WORD arena) { clearFree(arena / 4); }
-
-void HeapIndex::resizeFree(WORD arena, DWORD size)
-{
-    if (isFree(arena / 4)) setFree(arena / 4, size);
-}
-
-void HeapIndex::replaceFree(WORD old, WORD arena, DWORD size)
-{
-    DWORD from = old / 4;
-    DWORD to = arena / 4;
-    if (isFree(from) && to < kSlots && from / kGroupSlots == to / kGroupSlots && !isFree(to)) {
-        // Most often the rest of a block cut from its start: one change in one group.
-        WORD before = freeSize_[from];
-        clearFreeSlot(from);
-        setFreeSlot(to, size);
-        freeSizeChanged(to, before, static_cast<WORD>(size));
-        return;
-    }
-    clearFree(from);
-    setFree(to, size);
+    settleGroup(group);
+    if (largest == runLargest_[run]) settleRun(run);
 }
 
 void HeapIndex::mergeFree(WORD arena, WORD absorbed, DWORD size)
