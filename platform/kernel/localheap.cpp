@@ -149,6 +149,69 @@ void Heap::rebuildIndex()
 void Heap::makeFree(WORD arena)
 {
     const HeapBytes h = local();
+    if (DWORD{arena} + kArenaHeader <= h.last) [[likely]] {
+        // As in carve: the information block's words and the sentinel's header are inside the
+        // segment, so the block's header and free links are (arena + 8 is at most last + 4), and
+        // so is the header of any block at or below the sentinel, and the free links of one 4
+        // bytes or more below it; each neighbour is tested once, when its arena is read, and the
+        // words of one that fails are read and written checked. The free blocks a list link names
+        // may be any word, and stay checked. The reads and writes are those of the checked path
+        // below, in its order.
+        const SegmentView& b = h.b;
+        const DWORD freeList = DWORD{h.info} + kInfoFreeList;
+        auto load = [&b](DWORD at, bool inside) { return inside ? b.wordAt(at) : b.word(at); };
+        auto store = [&b](DWORD at, WORD value, bool inside) {
+            if (inside)
+                b.setWordAt(at, value);
+            else
+                b.setWord(at, value);
+        };
+        // The block `to` follows `from` (whose header is inside when `fromInside`), as link does.
+        auto link = [&h, &load, &store](WORD from, bool fromInside, WORD to) {
+            WORD absorbed = load(from + 2, fromInside);
+            if (absorbed != to) h.index->removeBlock(absorbed);
+            store(from + 2, to, fromInside);
+            bool toInside = to <= h.last;
+            store(to, from | (load(to, toInside) & kTypeMask), toInside);
+        };
+        uint32_t header = b.pairAt(arena);
+        b.setWordAt(arena, static_cast<WORD>((header & ~kTypeMask) | kTypeFree));
+        auto after = static_cast<WORD>(header >> 16);
+        const bool afterInside = DWORD{after} + kArenaHeader <= h.last;  // its free links too
+        bool mergeAfter = after != h.last && (load(after, afterInside) & kTypeMask) == kTypeFree;
+        if (mergeAfter) {
+            uint32_t links = afterInside ? b.pairAt(after + kFreeNext) : b.pair(after + kFreeNext);
+            auto nextFree = static_cast<WORD>(links);
+            auto prevFree = static_cast<WORD>(links >> 16);
+            if (prevFree)
+                b.setWord(prevFree + kFreeNext, nextFree);
+            else
+                b.setWordAt(freeList, nextFree);
+            if (nextFree) b.setWord(nextFree + kFreePrev, prevFree);
+            link(arena, true, load(after + 2, afterInside));
+        }
+        WORD before = b.wordAt(arena) & ~kTypeMask;
+        const bool beforeInside = before <= h.last;
+        if (arena != h.first && (load(before, beforeInside) & kTypeMask) == kTypeFree) {
+            link(before, beforeInside, b.wordAt(arena + 2));
+            DWORD size = DWORD{load(before + 2, beforeInside)} - before;
+            if (mergeAfter)
+                h.index->mergeFree(before, after, size);
+            else
+                h.index->resizeFree(before, size);
+            return;
+        }
+        WORD head = b.wordAt(freeList);  // the block heads the free list
+        b.setPairAt(arena + kFreeNext, head, 0);
+        if (head) b.setWord(head + kFreePrev, arena);
+        b.setWordAt(freeList, arena);
+        DWORD size = DWORD{b.wordAt(arena + 2)} - arena;
+        if (mergeAfter)
+            h.index->replaceFree(after, arena, size);
+        else
+            h.index->addFree(arena, size);
+        return;
+    }
     // The header as one load: the type is written over its first word, and its next link read.
     uint32_t header = h.b.pair(arena);
     h.b.setWord(arena, static_cast<WORD>((header & ~kTypeMask) | kTypeFree));

@@ -294,8 +294,7 @@ public:
             freeSizeChanged(to, before, static_cast<WORD>(size));
             return;
         }
-        clearFree(from);
-        setFree(to, size);
+        replaceFreeApart(from, to, size);
     }
     // The free block `arena` took in the free block `absorbed` after it and is now `size` bytes.
     void mergeFree(WORD arena, WORD absorbed, DWORD size);
@@ -432,6 +431,8 @@ private:
             runsWithFree_ |= uint64_t{1} << run;
         }
     }
+    // replaceFree's other cases: the two blocks in two groups, or not as the heap keeps them.
+    void replaceFreeApart(DWORD from, DWORD to, DWORD size);
     // The group's largest block shrank or went: its largest size, and its run's when it was the
     // run's, worked out from their blocks.
     void settleShrunk(DWORD group);

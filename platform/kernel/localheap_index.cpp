@@ -142,6 +142,12 @@ std::vector<HeapIndex::FreeBlock> HeapIndex::freeBlocks() const
 
 DWORD HeapIndex::largestFree() const { return *std::max_element(runLargest_.begin(), runLargest_.end()); }
 
+void HeapIndex::replaceFreeApart(DWORD from, DWORD to, DWORD size)
+{
+    clearFree(from);
+    setFree(to, size);
+}
+
 void HeapIndex::settleShrunk(DWORD group)
 {
     DWORD run = group / kRunGroups;
