@@ -64,15 +64,23 @@ std::string Coordinates(int x, int y) { return std::to_string(x) + " " + std::to
 
 }  // namespace
 
-Recorder::Recorder(std::function<void(const std::string&)> write) : write_(std::move(write)) {}
+Recorder::Recorder(Write write, TakeBack takeBack) : write_(std::move(write)), takeBack_(std::move(takeBack)) {}
 
 void Recorder::Put(const std::string& text)
 {
-    if (holding_) {
-        held_->text += text;
-    } else if (!finished_) {
-        write_(text);
+    if (finished_) {
+        return;
     }
+    if (held_ && !writingHeld_) {
+        ReleaseHeld(false);  // text after the held loop's: only what went before can be taken back
+    }
+    if (held_) {
+        held_->text += text;
+        if (!takeBack_) {
+            return;  // it waits (ReleaseHeld)
+        }
+    }
+    write_(text);
 }
 
 void Recorder::Comment(const std::string& text)
@@ -391,25 +399,30 @@ void Recorder::MenuLoopEnded(const user::MenuChoice& choice)
         loop_->gestures.push_back(*current_);
         current_->consumed = true;
     }
+    ReleaseHeld(false);
     if (current_ && current_->firstPress) {
         held_ = HeldLoop{"", *loop_, replayClock_, replayPresses_, typedOpen_, heldBlanks_};
-        holding_ = true;
+        writingHeld_ = true;
     }
     WriteMenuLoop(choice, false);
-    holding_ = false;
+    writingHeld_ = false;
     loop_.reset();
 }
 
 void Recorder::ReleaseHeld(bool pairedPress)
 {
-    if (!held_ || holding_) {
+    if (!held_ || writingHeld_) {
         return;
     }
     HeldLoop held = std::move(*held_);
     held_.reset();
-    if (!pairedPress) {
-        Put(held.text);
-        return;
+    if (!takeBack_) {
+        if (!pairedPress) {
+            Put(held.text);
+            return;
+        }
+    } else if (!pairedPress || !takeBack_(held.text.size())) {
+        return;  // the text stands (a sink that would not cut it: the double click comes apart)
     }
     // The click goes where the session's went, so that the press after it pairs with it again.
     replayClock_ = held.replayClock;

@@ -8,7 +8,8 @@
 // a typed character. A gesture is written once the system has settled after it (or the next one
 // begins); a menu loop is written when it ends, as one `menu` command when that finds the chosen
 // entry, else as the gestures that made it. Text goes out as soon as it is known, so a recording
-// loses nothing when the program is killed.
+// loses nothing when the program is killed; where it must go in another form after all (a `menu`
+// chosen by a click that the next press pairs with), it is taken back and written again.
 #pragma once
 
 #include <functional>
@@ -23,7 +24,12 @@ namespace emu::script {
 class Recorder final : public user::SessionObserver {
 public:
     // `write` gets the recording's text piece by piece, as soon as each piece is known.
-    explicit Recorder(std::function<void(const std::string&)> write);
+    // `takeBack` cuts off the last N bytes written, and says whether it did; null when the
+    // sink cannot (a pipe): then text that may have to go in another form waits until that is
+    // known (see HeldLoop).
+    using Write = std::function<void(const std::string&)>;
+    using TakeBack = std::function<bool(size_t)>;
+    Recorder(Write write, TakeBack takeBack);
 
     // A line "# TEXT" (after whatever line is open).
     void Comment(const std::string& text);
@@ -99,7 +105,7 @@ private:
     void CloseTyped();
     void Put(const std::string& text);
 
-    std::function<void(const std::string&)> write_;
+    Write write_;
     bool finished_ = false;
     std::optional<Gesture> current_;
     // Recent presses of the session and of its replay (the replay's on the clock a replay will
@@ -127,14 +133,17 @@ private:
     std::optional<MenuLoop> loop_;
     // The gestures of a loop as they were, the failures where they came.
     void WriteGestures(const MenuLoop& loop);
-    // Writes a loop ended by a click, held until the next gesture: `pairedPress` when that one
+    // Settles a loop ended by a click once the next gesture is known: `pairedPress` when that one
     // is a press the session joined with the click into a double click.
     void ReleaseHeld(bool pairedPress);
 
     // A loop ended by a click is written as `menu`, whose click lands on the entry's middle, not
     // where the session clicked: a press that made a double click with the session's click would
-    // not make one in the replay. Its text is held (with what writing it changed) until the next
-    // gesture shows whether the loop must go as its gestures after all.
+    // not make one in the replay. The `menu` text goes out at once (a recording cut short there
+    // has it); if the next gesture shows the loop must go as its gestures after all, that text is
+    // taken back and what writing it changed is undone. Anything else written after it settles
+    // it as it is (Put), so all the text since the held point is always the loop's: `text`.
+    // Where the sink cannot take text back, `text` waits here until the next gesture instead.
     struct HeldLoop {
         std::string text;
         MenuLoop loop;
@@ -144,7 +153,8 @@ private:
         int heldBlanks = 0;
     };
     std::optional<HeldLoop> held_;
-    bool holding_ = false;  // Put adds to held_
+    bool writingHeld_ = false;  // Put is writing the held loop's text
+    TakeBack takeBack_;
 };
 
 }  // namespace emu::script

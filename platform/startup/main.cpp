@@ -185,8 +185,12 @@ int main(int argc, char** argv)
                          error.c_str());
             return kScriptUnreadableExitCode;
         }
+        emu::script::Recorder::TakeBack takeBack;
+        if (recordingFile->canTakeBack()) {
+            takeBack = [file = recordingFile.get()](size_t count) { return file->TakeBack(count); };
+        }
         recorder = std::make_unique<emu::script::Recorder>(
-            [file = recordingFile.get()](const std::string& text) { file->Write(text); });
+            [file = recordingFile.get()](const std::string& text) { file->Write(text); }, takeBack);
         recorder->Comment("A session of Tarvel, recorded as it ran; replay it with --script (docs/scripting.md).");
         recorder->Comment("Started with: " + ReplayOptions(options));
         if (runner) {

@@ -5,6 +5,7 @@
 // point, and every line of it must replay.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -93,7 +94,11 @@ Recorded RecordSession(std::mt19937& random, bool withFailures, int instances)
 {
     Machine machine(instances);
     Recorded out;
-    emu::script::Recorder recorder([&out](const std::string& text) { out.script += text; });
+    emu::script::Recorder recorder([&out](const std::string& text) { out.script += text; },
+                                   [&out](size_t count) {
+                                       out.script.erase(out.script.size() - std::min(count, out.script.size()));
+                                       return true;
+                                   });
     emu::user::SetSessionObserver(&recorder);
     emu::script::Runner closer(emu::script::Script{"closer", {}}, [](const std::string&) {});
     int made = 0;

@@ -14,9 +14,17 @@
 
 namespace {
 
+// What the recorder's sink saw on the way: the recording when the script's last command had
+// had its effect (before the session was ended), and every piece of text it took back.
+struct Seen {
+    std::string atScriptEnd;
+    std::vector<std::string> takenBack;
+};
+
 // Runs `script` against Tarvel with a recorder listening; gives what it wrote (less the last
 // comment) once the script's commands have had their effect.
-std::string Record(const std::string& text)
+// `canTakeBack`: the sink can take text back (a file; not a pipe).
+std::string Record(const std::string& text, Seen* seen = nullptr, bool canTakeBack = true)
 {
     emu::Boot();
     emu::SetDebugSink([](const std::string&) {});
@@ -24,7 +32,18 @@ std::string Record(const std::string& text)
     HINSTANCE instance = emu::CreateInstance(emu::ProgramModuleDefinition());
     emu::AttachResources(instance, emu::ProgramResources());
     std::string recording;
-    emu::script::Recorder recorder([&recording](const std::string& piece) { recording += piece; });
+    Seen ignored;
+    Seen& saw = seen != nullptr ? *seen : ignored;
+    emu::script::Recorder::TakeBack takeBack;
+    if (canTakeBack) {
+        takeBack = [&recording, &saw](size_t count) {
+            EXPECT_LE(count, recording.size());
+            saw.takenBack.push_back(recording.substr(recording.size() - count));
+            recording.erase(recording.size() - count);
+            return true;
+        };
+    }
+    emu::script::Recorder recorder([&recording](const std::string& piece) { recording += piece; }, takeBack);
     emu::user::SetSessionObserver(&recorder);
     emu::script::ParseError error;
     auto script = emu::script::ParseScript("s", text, error);
@@ -33,6 +52,9 @@ std::string Record(const std::string& text)
     runner.SetFailWatcher([&](const std::string& service, int nth) { recorder.NoteFail(service, nth); });
     emu::SetIdleHandler([&] {
         if (runner.ranToEnd()) {
+            if (!recorder.finished()) {
+                saw.atScriptEnd = recording;
+            }
             recorder.Finish("end");
         }
         return runner.Idle();
@@ -105,6 +127,40 @@ TEST(Recorder, WritesWhatInputCameToInTheTermsAPersonReads)
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Record(c.given), c.recorded) << "given:\n" << c.given;
+    }
+}
+
+// A menu chosen by a click is in the recording as soon as the loop ends, before any gesture
+// after it; when the next press makes a double click with that click, the `menu` text is taken
+// back and the loop goes as its gestures.
+TEST(Recorder, AMenuChosenByAClickIsWrittenAtOnceAndTakenBackWhenTheNextPressPairsWithIt)
+{
+    struct Case {
+        const char* given;
+        const char* atScriptEnd;
+        std::vector<std::string> takenBack;
+        const char* recorded;
+    };
+    const Case cases[] = {
+        {"menu Heap > New Heap\n", "menu Heap > New Heap\n", {}, "menu Heap > New Heap\n"},
+        {"key alt+space\nkey x\nkey alt+space\nclick 120 25\n",
+         "key alt+space\nmenu Maximize\nkey alt+space\nmenu Restore\n",
+         {},
+         "key alt+space\nmenu Maximize\nkey alt+space\nmenu Restore\n"},
+        // The text goes at the second press (the press itself is written once it has settled).
+        {"key alt+space\nkey x\nkey alt+space\ndblclick 120 25\n",
+         "key alt+space\nmenu Maximize\nkey alt+space\nclick 120 25\n",
+         {"key alt+space\nmenu Restore\n"},
+         "key alt+space\nmenu Maximize\nkey alt+space\nclick 120 25\nclick 120 25\n"},
+    };
+    for (const Case& c : cases) {
+        Seen seen;
+        EXPECT_EQ(Record(c.given, &seen), c.recorded) << "given:\n" << c.given;
+        EXPECT_EQ(seen.atScriptEnd, c.atScriptEnd) << "given:\n" << c.given;
+        EXPECT_EQ(seen.takenBack, c.takenBack) << "given:\n" << c.given;
+        // A sink that cannot take text back gets the same recording: the `menu` text waits for
+        // the next gesture instead.
+        EXPECT_EQ(Record(c.given, nullptr, false), c.recorded) << "given, to a pipe:\n" << c.given;
     }
 }
 
