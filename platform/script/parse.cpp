@@ -295,6 +295,8 @@ LineKind ParseLine(const std::string& raw, int number, Command& c, std::string& 
                 c.key.shift = true;
             } else if (word == "ctrl") {
                 c.key.ctrl = true;
+            } else if (word == "alt") {
+                c.key.alt = true;
             } else {
                 break;
             }

@@ -219,7 +219,9 @@ void Recorder::RawInput(const display::InputEvent& e)
             // What USER takes as held (a key's modifiers stay held until a key says otherwise).
             current_->shiftHeld = GetKeyState(VK_SHIFT) < 0;
             current_->ctrlHeld = GetKeyState(VK_CONTROL) < 0;
+            current_->altHeld = altDown_ && altPressedSincePress_;
         }
+        altPressedSincePress_ = false;
         sessionPresses_.push_back(press);
         return;
     }
@@ -232,9 +234,13 @@ void Recorder::RawInput(const display::InputEvent& e)
         }
         return;
     case InputKind::KeyDown:
+        if (e.vk == VK_MENU) {
+            altDown_ = altPressedSincePress_ = true;
+        }
         StartGesture(Gesture::Kind::Key, e);
         return;
     case InputKind::KeyUp:
+        altDown_ = altDown_ && e.vk != VK_MENU;
         if (current_ && current_->kind == Gesture::Kind::Key && current_->events.front().vk == e.vk) {
             current_->events.push_back(e);
             current_->complete = true;
@@ -340,8 +346,8 @@ void Recorder::WriteRaw(const Gesture& g, bool withPath)
                 up = {e.x, e.y, down.at.right};
             }
         }
-        std::string words =
-            std::string(down.at.right ? " right" : "") + (g.shiftHeld ? " shift" : "") + (g.ctrlHeld ? " ctrl" : "");
+        std::string words = std::string(down.at.right ? " right" : "") + (g.shiftHeld ? " shift" : "") +
+                            (g.ctrlHeld ? " ctrl" : "") + (g.altHeld ? " alt" : "");
         // The points between, where the way matters (in a menu, the entries it passes open).
         std::vector<Point> way;
         bool pressed = false;

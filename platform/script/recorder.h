@@ -73,6 +73,10 @@ private:
         bool consumed = false;  // written with the menu loop it ended; what is left of it is dropped
         int buttonsDown = 0;
         bool shiftHeld = false, ctrlHeld = false;  // mouse: keys held down at its press
+        // Mouse: Alt went down since the press before and is held at its press. (An Alt held
+        // over several presses went down once: only the first is written with it, since each
+        // press of Alt keeps a click from pairing with the one before.)
+        bool altHeld = false;
         std::optional<Press> firstPress;
         bool pairedInSession = false;  // its press came soon after a press near it
         bool failurePending = false;   // a failure waited for its call when it began
@@ -113,6 +117,10 @@ private:
     std::vector<Press> sessionPresses_;
     std::vector<Press> replayPresses_;
     DWORD replayClock_ = 0;
+    // The Alt key as its own events tell (USER also takes Alt as held after a key that came with
+    // it, until a key without it: no press of Alt that a replay must make).
+    bool altDown_ = false;
+    bool altPressedSincePress_ = false;  // it went down since the last press of a button
     bool PairsWithRecent(std::vector<Press>& recent, const Press& press) const;
     // Text typed: the open `type` line, and blanks held back until a character follows them
     // (the language cuts blanks off the ends of a line).

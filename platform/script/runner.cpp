@@ -23,14 +23,21 @@ void ClickAt(int x, int y, bool right)
     InjectClick(x, y, right, kClickGapMs);
 }
 
-// The keys a mouse command holds down (shift, ctrl) go down before it and up after it.
+// The keys a mouse command holds down (shift, ctrl, alt) go down before it and up after it.
 void HoldKeys(const KeySpec& keys, bool down)
 {
+    // Alt goes down after Shift and Ctrl, and up before them.
+    if (keys.alt && !down) {
+        InjectKey(VK_MENU, false, keys.shift, keys.ctrl, false);
+    }
     if (keys.shift) {
         InjectKey(VK_SHIFT, down, down, keys.ctrl && down, false);
     }
     if (keys.ctrl) {
         InjectKey(VK_CONTROL, down, keys.shift && down, down, false);
+    }
+    if (keys.alt && down) {
+        InjectKey(VK_MENU, true, keys.shift, keys.ctrl, true);
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -90,8 +91,12 @@ struct Recorded {
     std::string state;  // the dump when the moves were spent, or when the program had ended
 };
 
-Recorded RecordSession(std::mt19937& random, bool withFailures, int instances)
+// A move a test gives in place of the random ones.
+using Move = std::function<void()>;
+
+Recorded RecordSession(std::mt19937& random, bool withFailures, int instances, const std::vector<Move>* given = nullptr)
 {
+    const int moves = given != nullptr ? static_cast<int>(given->size()) : kMovesPerSession;
     Machine machine(instances);
     Recorded out;
     emu::script::Recorder recorder([&out](const std::string& text) { out.script += text; },
@@ -104,7 +109,7 @@ Recorded RecordSession(std::mt19937& random, bool withFailures, int instances)
     int made = 0;
     bool dumped = false;
     emu::SetIdleHandler([&] {
-        if (made < kMovesPerSession && machine.AllRunning()) {
+        if (made < moves && machine.AllRunning()) {
             ++made;
             // A person's moves come further apart than a double click (the double clicks of the
             // random input are made within one move).
@@ -115,7 +120,9 @@ Recorded RecordSession(std::mt19937& random, bool withFailures, int instances)
                 emu::FailNthCall(service, nth);
                 recorder.NoteFail(service, nth);
             }
-            if (random() % 8 == 0) {
+            if (given != nullptr) {
+                (*given)[static_cast<size_t>(made - 1)]();
+            } else if (random() % 8 == 0) {
                 TypeByKeys(random);
             } else {
                 random_input::RandomInput(random);
@@ -165,6 +172,17 @@ std::string Replay(const std::string& recording, int instances, std::string& fai
     return state;
 }
 
+// Records the moves given and replays the recording: the same state, every line replayed.
+void RecordAndReplayMoves(const std::vector<Move>& moves)
+{
+    std::mt19937 unused;
+    Recorded recorded = RecordSession(unused, false, 1, &moves);
+    std::string failure;
+    std::string replayed = Replay(recorded.script, 1, failure);
+    ASSERT_EQ(failure, "") << "the recording:\n" << recorded.script;
+    ASSERT_EQ(replayed, recorded.state) << "the recording:\n" << recorded.script;
+}
+
 void RecordAndReplay(bool withFailures, int instances, unsigned seed)
 {
     // RECORD_REPLAY_SEED=n tries another sequence.
@@ -201,6 +219,60 @@ TEST(RecordReplay, FailuresTakenByAMenuThatNeverShowedReplayToTheSameState) { Re
 TEST(RecordReplay, AMoveOverTheBarAfterTheClickThatOpenedAMenuReplaysToTheSameState)
 {
     RecordAndReplay(false, 1, 2234u);
+}
+
+// A point on the caption of the program's frame (a double click there maximises it).
+POINT OnTheCaption()
+{
+    RECT r;
+    GetWindowRect(emu::script::MainWindows().front(), &r);
+    return {static_cast<int16_t>((r.left + r.right) / 2), static_cast<int16_t>(r.top + 8)};
+}
+
+void Alt(bool down) { emu::InjectKey(VK_MENU, down, false, false, down); }
+
+void ClickOnTheCaption()
+{
+    const POINT p = OnTheCaption();
+    random_input::ClickAt(p.x, p.y);
+}
+
+// Clicks made with Alt held down: the Alt that goes down between two clicks keeps them from
+// making a double click, one held over both does not, and a click between Alt's press and its
+// release keeps the release from putting the menu bar in keyboard mode.
+TEST(RecordReplay, ClicksWithAltHeldReplayToTheSameState)
+{
+    const std::vector<std::vector<Move>> sessions = {
+        {[] {
+            Alt(true);
+            ClickOnTheCaption();
+            Alt(false);
+        }},
+        {[] {
+            ClickOnTheCaption();
+            Alt(true);
+            ClickOnTheCaption();
+            Alt(false);
+        }},
+        {[] {
+            Alt(true);
+            ClickOnTheCaption();
+            ClickOnTheCaption();
+            Alt(false);
+        }},
+        {[] {
+             Alt(true);
+             ClickOnTheCaption();
+         },
+         [] {
+             ClickOnTheCaption();
+             Alt(false);
+         }},
+    };
+    for (size_t n = 0; n < sessions.size(); ++n) {
+        SCOPED_TRACE("session " + std::to_string(n + 1));
+        RecordAndReplayMoves(sessions[n]);
+    }
 }
 
 // Two instances side by side (the second one started last, on top): the input reaches both.

@@ -104,6 +104,8 @@ TEST(Recorder, WritesWhatInputCameToInTheTermsAPersonReads)
         // names the target.
         {"key f5\nkey ctrl+f6\nkey shift+tab\n", "key f5\nkey ctrl+f6\nkey shift+tab\n"},
         {"click 300 200\ndrag 200 8 260 40\n", "click 300 200\ndrag 200 8 260 40\n"},
+        {"click 300 200 alt\ndrag 200 8 260 40 shift ctrl alt\n",
+         "click 300 200 alt\ndrag 200 8 260 40 shift ctrl alt\n"},
         // Two clicks on one spot: a double click stays one; apart in time, they stay apart.
         {"dblclick 300 200\n", "click 300 200\nclick 300 200\n"},
         {"click 300 200\nwait 2000\nclick 300 200\n", "click 300 200\nwait 500\nclick 300 200\n"},
@@ -194,7 +196,8 @@ TEST(Recorder, EveryKeyOfTheDesktopHasANameThatReadsBack)
 TEST(Recorder, DragsGoByWayOfTheirPointsAndMouseCommandsHoldKeys)
 {
     emu::script::ParseError error;
-    auto script = emu::script::ParseScript("s", "drag 1 2 3 4 5 6 right\nclick 7 8 shift ctrl\ndrag 1 2 3 4\n", error);
+    auto script = emu::script::ParseScript(
+        "s", "drag 1 2 3 4 5 6 right\nclick 7 8 shift ctrl\ndrag 1 2 3 4\nclick 9 10 alt\n", error);
     ASSERT_TRUE(script) << error.Message();
     const auto& c = script->commands;
     ASSERT_EQ(c[0].through.size(), 1u);
@@ -205,6 +208,8 @@ TEST(Recorder, DragsGoByWayOfTheirPointsAndMouseCommandsHoldKeys)
     EXPECT_TRUE(c[0].right);
     EXPECT_TRUE(c[1].key.shift && c[1].key.ctrl);
     EXPECT_TRUE(c[2].through.empty());
+    EXPECT_FALSE(c[1].key.alt);
+    EXPECT_TRUE(c[3].key.alt && !c[3].key.shift && !c[3].key.ctrl);
     EXPECT_FALSE(emu::script::ParseScript("s", "drag 1 2 3 4 5\n", error));
     EXPECT_EQ(error.Message(), "s:1: drag wants X1 Y1 X2 Y2 [right]");
 }

@@ -3,6 +3,7 @@
 #include <random>
 #include <set>
 
+#include "platform/user/menus/menubar.h"
 #include "platform/user/messages/input.h"
 
 #include "user_fixture.h"
@@ -169,6 +170,37 @@ TEST_F(UserTest, ADesktopKeyWithAltIsTakenAndAltsReleaseOpensNoMenu)
     for (const Received& r : Log()) {
         EXPECT_FALSE(r.message == WM_SYSKEYDOWN && r.wParam == VK_F9) << "the key went to a window";
         EXPECT_FALSE(r.hwnd == top && r.message == WM_SYSCOMMAND && r.wParam == SC_KEYMENU) << "the menu opened";
+    }
+}
+
+// Alt pressed and released by itself puts the menu bar in keyboard mode (the window is told
+// SC_KEYMENU); with a click between its press and its release it does not, nor does F10.
+TEST_F(UserTest, AClickBetweenAltsPressAndReleaseKeepsTheMenuBarAsItIs)
+{
+    HWND top = Top("Rec", 20, 20, 200, 150);
+    emu::PumpMessages();
+    struct Case {
+        WORD vk;
+        bool click;
+        bool menu;
+    };
+    for (Case c : {Case{VK_MENU, false, true}, Case{VK_MENU, true, false}, Case{VK_F10, false, true},
+                   Case{VK_F10, true, false}}) {
+        Log().clear();
+        emu::InjectKey(c.vk, true, false, false, c.vk == VK_MENU);
+        if (c.click) {
+            emu::InjectClick(100, 100);
+        }
+        emu::InjectKey(c.vk, false);
+        emu::InjectKeyStroke(VK_ESCAPE);  // out of the menu, if it went in (the loop takes it)
+        emu::InjectKeyStroke(VK_ESCAPE);
+        emu::PumpMessages();
+        bool menu = false;
+        for (const Received& r : Log()) {
+            menu = menu || (r.hwnd == top && r.message == WM_SYSCOMMAND && r.wParam == SC_KEYMENU);
+        }
+        EXPECT_EQ(menu, c.menu) << "key " << c.vk << (c.click ? " with a click" : " alone");
+        EXPECT_FALSE(emu::user::menubar::Tracking().active);
     }
 }
 

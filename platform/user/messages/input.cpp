@@ -69,6 +69,12 @@ void MouseEvent(const display::InputEvent& e)
     if (down || up) {
         UpdateKeyState(right ? VK_RBUTTON : VK_LBUTTON, down);
     }
+    if (down) {
+        // Alt (or F10) with a press between its own press and its release is no key alone: its
+        // release leaves the menu bar as it is. (Raw input is taken only when no input waits in
+        // the queue, so the key's own press has been handled by now.)
+        s.altAlone = false;
+    }
     UINT base = e.kind == display::InputKind::MouseMove ? WM_MOUSEMOVE
                 : right                                 ? (down ? WM_RBUTTONDOWN : WM_RBUTTONUP)
                                                         : (down ? WM_LBUTTONDOWN : WM_LBUTTONUP);
