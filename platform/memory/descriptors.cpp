@@ -50,18 +50,7 @@ WORD AllocateSegment(DWORD size, SegmentKind kind)
     return 0;
 }
 
-Segment* FindSegment(WORD selector)
-{
-    if ((selector & 7) != 7) {
-        return nullptr;
-    }
-    int index = IndexOfSelector(selector);
-    if (index <= 0 || index >= kDescriptorCount) {
-        return nullptr;
-    }
-    Segment& s = table().segments[index];
-    return s.live ? &s : nullptr;
-}
+Segment* FindSegment(WORD selector) { return LiveSegment(selector); }
 
 void FreeSegment(WORD selector)
 {
@@ -76,7 +65,7 @@ void FreeSegment(WORD selector)
 
 bool ResizeSegment(WORD selector, DWORD size)
 {
-    Segment* s = FindSegment(selector);
+    Segment* s = LiveSegment(selector);
     if (s == nullptr || size > kMaxSegmentSize) {
         return false;
     }
@@ -99,22 +88,15 @@ DescriptorTable::~DescriptorTable()
     }
 }
 
-// Out of line, so that the checks every far access makes need no stack frame.
-[[noreturn, gnu::cold, gnu::noinline]] static void RaiseAccessFault(WORD selector, DWORD offset, const char* what)
+[[gnu::cold, gnu::noinline]] void RaiseResolveFault(WORD selector, DWORD offset)
 {
+    const char* what = "access past the segment limit";
+    if (LiveSegment(selector) == nullptr) {
+        what = selector == 0 ? "null selector" : "invalid or freed selector";
+    }
     RaiseFault(selector, offset, what);
 }
 
-BYTE* Resolve(WORD selector, DWORD offset, DWORD length)
-{
-    Segment* s = FindSegment(selector);
-    if (s == nullptr) {
-        RaiseAccessFault(selector, offset, selector == 0 ? "null selector" : "invalid or freed selector");
-    }
-    if (offset > s->size || length > s->size - offset) {
-        RaiseAccessFault(selector, offset, "access past the segment limit");
-    }
-    return s->bytes + offset;
-}
+BYTE* Resolve(WORD selector, DWORD offset, DWORD length) { return ResolveInline(selector, offset, length); }
 
 }  // namespace emu::memory

@@ -2,13 +2,15 @@
 #include <cstring>
 
 #include "platform/memory/descriptors.h"
+#include "platform/memory/memory_state.h"
 #include "platform/win16.h"
 
 namespace emu {
 
+// The checks inline: every far access of the layers above comes here.
 BYTE* ResolveFar(FARPTR pointer, DWORD bytes, bool /*write*/)
 {
-    return memory::Resolve(SELECTOROF(pointer), OFFSETOF(pointer), bytes);
+    return memory::ResolveInline(SELECTOROF(pointer), OFFSETOF(pointer), bytes);
 }
 
 }  // namespace emu
