@@ -38,7 +38,7 @@ long* HeapServiceCount(kernel::FaultInjection& f, std::string_view service)
 
 long& CountOf(kernel::FaultInjection& f, const char* service)
 {
-    kernel::CachedCount& cached = f.cachedCounts[(reinterpret_cast<uintptr_t>(service) >> 3) % f.cachedCounts.size()];
+    kernel::CachedCount& cached = kernel::CountSlot(f, service);
     if (cached.name == service) {
         return *cached.count;
     }
@@ -66,6 +66,12 @@ namespace kernel {
         UpdateHeapCallHooks(Kernel());
     }
     return true;
+}
+
+bool ShouldFailCounted(FaultInjection& f, const char* service)
+{
+    ++CountOf(f, service);
+    return !f.pending.empty() && PendingFailureHits(f, service);
 }
 
 }  // namespace kernel
@@ -103,16 +109,14 @@ void ClearInjectedFailures()
 
 bool FailuresPending() { return IsBooted() && !injection().pending.empty(); }
 
-// Every call of a service comes here, so the common case (a cached name, nothing to fail) takes
-// no call and saves no register.
+// Every call of a service the kernel does not count inline (ShouldFailBooted) comes here, so the
+// common case (a cached name, nothing to fail) takes no call and saves no register.
 bool ShouldFail(const char* service)
 {
     if (service == nullptr || BootedMachine() == nullptr) {
         return false;
     }
-    kernel::FaultInjection& f = injection();
-    ++CountOf(f, service);
-    return !f.pending.empty() && kernel::PendingFailureHits(f, service);
+    return kernel::ShouldFailCounted(injection(), service);
 }
 
 }  // namespace emu

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
@@ -41,5 +42,27 @@ struct FaultInjection {
 // With a failure pending for some service: counts the call against the service's failures and
 // tells whether it is one that fails.
 bool PendingFailureHits(FaultInjection& f, const char* service);
+
+// ShouldFail on a booted machine, out of line.
+bool ShouldFailCounted(FaultInjection& f, const char* service);
+
+// The slot of the cache that holds (or will hold) the count of a service named by this literal.
+inline CachedCount& CountSlot(FaultInjection& f, const char* service)
+{
+    return f.cachedCounts[(reinterpret_cast<uintptr_t>(service) >> 3) % f.cachedCounts.size()];
+}
+
+// ShouldFail for a service of the kernel's own on a booted machine: in the usual case (no failure
+// pending for any service, and the service's count in the cache) it counts the call inline;
+// otherwise ShouldFail does.
+inline bool ShouldFailBooted(FaultInjection& f, const char* service)
+{
+    CachedCount& cached = CountSlot(f, service);
+    if (cached.name != service || !f.pending.empty()) [[unlikely]] {
+        return ShouldFailCounted(f, service);
+    }
+    ++*cached.count;
+    return false;
+}
 
 }  // namespace emu::kernel

@@ -56,22 +56,24 @@ bool FitsInLimit(const GlobalHeap& heap, DWORD growth)
     return growth <= limit - std::min(limit, heap.bytesInUse);
 }
 
-// The arena a 16-bit value names: a selector of any live segment, or the handle of a moveable one.
-// Anything else (another number a user typed, a handle of a freed segment) names nothing.
-GlobalArena* Find(WORD value)
+// The arena a 16-bit value names in `heap`: a selector of any live segment, or the handle of a
+// moveable one. Anything else (another number a user typed, a handle of a freed segment) names
+// nothing. A selector ends in 7 and a handle in 6, so both give their descriptor index as the
+// value's top 13 bits.
+GlobalArena* Find(const GlobalHeap& heap, WORD value)
 {
-    if (!Booted() || value == 0) {
+    if ((value & 6) != 6) {
         return nullptr;
     }
-    bool isHandle = (value & 7) == 6;
-    if ((value & 7) != 7 && !isHandle) {
-        return nullptr;
-    }
-    const auto& byIndex = heap().byIndex;
-    size_t index = memory::IndexOfSelector(static_cast<WORD>(isHandle ? value + 1 : value));
+    const auto& byIndex = heap.byIndex;
+    size_t index = memory::IndexOfSelector(value);
     GlobalArena* arena = index < byIndex.size() ? byIndex[index] : nullptr;
+    bool isHandle = (value & 1) == 0;
     return arena == nullptr || (isHandle && !arena->moveable) ? nullptr : arena;
 }
+
+// The same in the booted machine's heap; none before boot.
+GlobalArena* Find(WORD value) { return Booted() ? Find(heap(), value) : nullptr; }
 
 // Takes the record out of the index by descriptor; the caller erases it from the map.
 void Unindex(GlobalHeap& heap, WORD selector) { heap.byIndex[memory::IndexOfSelector(selector)] = nullptr; }
@@ -82,12 +84,12 @@ bool BelongsToSystem(const GlobalArena& arena)
     return arena.kind != GlobalKind::Allocated && arena.kind != GlobalKind::InstanceData;
 }
 
-bool SetSize(GlobalArena& arena, DWORD size)
+bool SetSize(GlobalHeap& heap, GlobalArena& arena, DWORD size)
 {
     if (!memory::ResizeSegment(arena.selector, size)) {
         return false;
     }
-    heap().bytesInUse = heap().bytesInUse - arena.size + size;
+    heap.bytesInUse = heap.bytesInUse - arena.size + size;
     arena.size = size;
     return true;
 }
@@ -213,10 +215,17 @@ HGLOBAL GlobalAlloc(WORD flags, DWORD bytes)
 
 HGLOBAL GlobalReAlloc(HGLOBAL handle, DWORD bytes, WORD flags)
 {
-    if (!emu::kernel::Booted() || emu::ShouldFail("GlobalReAlloc")) {
+    if (!emu::kernel::Booted()) {
         return 0;
     }
-    auto* arena = Find(handle);
+    // Every growth of a local heap comes here: the machine's state is read once, and fault
+    // injection counts the call inline.
+    emu::kernel::KernelState& k = emu::kernel::Kernel();
+    if (emu::kernel::ShouldFailBooted(k.faultInjection, "GlobalReAlloc")) {
+        return 0;
+    }
+    emu::kernel::GlobalHeap& heap = k.globalHeap;
+    auto* arena = Find(heap, handle);
     if (arena == nullptr || emu::kernel::BelongsToSystem(*arena)) {
         return 0;
     }
@@ -237,17 +246,17 @@ HGLOBAL GlobalReAlloc(HGLOBAL handle, DWORD bytes, WORD flags)
             arena->kind != emu::GlobalKind::Allocated) {
             return 0;
         }
-        if (!emu::kernel::SetSize(*arena, 0)) {
+        if (!emu::kernel::SetSize(heap, *arena, 0)) {
             return 0;
         }
         arena->discarded = true;
         return arena->handle();
     }
     const DWORD size = emu::kernel::RoundedSize(bytes);
-    if (size == 0 || (size > arena->size && !emu::kernel::FitsInLimit(emu::kernel::heap(), size - arena->size))) {
+    if (size == 0 || (size > arena->size && !emu::kernel::FitsInLimit(heap, size - arena->size))) {
         return 0;
     }
-    if (!emu::kernel::SetSize(*arena, size)) {
+    if (!emu::kernel::SetSize(heap, *arena, size)) {
         return 0;
     }
     arena->discarded = false;
