@@ -230,10 +230,12 @@ public:
 
     // Whether the index was built for this heap as its information block now describes it.
     bool describes(WORD info, WORD first, WORD last) const { return info == info_ && first == first_ && last == last_; }
+    // The words are packed from the argument, not from `last_` just stored (a load of it merged
+    // with its neighbours' would wait for the store to reach the cache).
     void setLast(WORD last)
     {
         last_ = last;
-        described_ = Describing(info_, first_, last_);
+        described_ = Describing(info_, first_, last);
     }
     // The three words `describes` compares, as one (kept with them), for Open's record.
     static uint64_t Describing(WORD info, WORD first, WORD last) { return (uint64_t{last} << 16 | first) << 16 | info; }
@@ -653,7 +655,11 @@ private:
     // Room: compaction, discarding, growth (localheap_room.cpp).
     WORD obtain(DWORD need, WORD flags, WORD blockType);
     WORD takeSoleLast(DWORD need, WORD blockType);
-    std::optional<WORD> growIntoEmptyEnd(DWORD need, WORD flags, WORD blockType);
+    // What growIntoEmptyEnd gives when it leaves the call to the general path: no arena's value.
+    // (A std::optional<WORD> came back assembled on the stack from two stores and read as one
+    // word, which waits for both stores to reach the cache.)
+    static constexpr DWORD kNotServed = 0x10000;
+    DWORD growIntoEmptyEnd(DWORD need, WORD flags, WORD blockType);
     void compactAll();
     bool discardOne();
     void discardBlock(WORD arena);
@@ -662,8 +668,10 @@ private:
     void moveEnd(WORD newLast);
     void gainEndBlock(WORD oldLast, WORD lastBlock, WORD newLast);
     void placeNewEnd(WORD newLast, WORD before);
-    // After a growth that moved the sentinel to `last_` (see the definition).
-    void recordNewEnd() const;
+    // After a growth that moved the sentinel to `newLast`, now `last_` (see the definition). It
+    // takes the value from its caller: a load of `last_` just after its store, merged with that of
+    // `first_`, would wait for the store to reach the cache.
+    void recordNewEnd(WORD newLast) const;
     DWORD possibleAfterDiscarding();
     bool resizeSegment(DWORD size);
 

@@ -1,7 +1,6 @@
 // Making room in a local heap: compaction, discarding, growing and shrinking its segment.
 #include <algorithm>
 #include <cstring>
-#include <optional>
 
 #include "platform/kernel/kernel_state.h"
 #include "platform/kernel/localheap_heap.h"
@@ -20,7 +19,8 @@ WORD Heap::obtain(DWORD need, WORD flags, WORD blockType)
     if (index_->freeWithinOneRun()) {
         // The fast paths of a heap with one free block or none; elsewhere both would refuse.
         if (WORD taken = takeSoleLast(need, blockType)) return taken;
-        if (std::optional<WORD> grown = growIntoEmptyEnd(need, flags, blockType)) return *grown;
+        if (DWORD grown = growIntoEmptyEnd(need, flags, blockType); grown != kNotServed)
+            return static_cast<WORD>(grown);
     }
     WORD arena = findFit(need);
     if (arena == 0 && !(flags & LMEM_NOCOMPACT)) {
@@ -293,26 +293,26 @@ void Heap::moveEnd(WORD newLast)
 // block (gainEndBlock) and takes the block it gained from its start (takeSoleLast). This does the
 // same: the same GlobalReAlloc, and the same words left in the segment and the index, each
 // written once. The result when it served the call (0 when the growth failed, as it fails in
-// growFor); nothing, having changed nothing, in every other case.
-std::optional<WORD> Heap::growIntoEmptyEnd(DWORD need, WORD flags, WORD blockType)
+// growFor); kNotServed, having changed nothing, in every other case.
+DWORD Heap::growIntoEmptyEnd(DWORD need, WORD flags, WORD blockType)
 {
     HeapIndex* const index = index_;
-    if (index->hasFree() || need < kMinBlock) return std::nullopt;
-    if (!(flags & (LMEM_NOCOMPACT | LMEM_NODISCARD)) && index->discardable() != 0) return std::nullopt;
-    if (!heapReachesSegmentEnd()) return std::nullopt;
+    if (index->hasFree() || need < kMinBlock) return kNotServed;
+    if (!(flags & (LMEM_NOCOMPACT | LMEM_NODISCARD)) && index->discardable() != 0) return kNotServed;
+    if (!heapReachesSegmentEnd()) return kNotServed;
     const WORD oldLast = last_;
     const WORD info = info_;
     const WORD lastBlock = prev(oldLast);
-    if (lastBlock != first_ && type(lastBlock) == kTypeFree) return std::nullopt;  // growFor extends it
+    if (lastBlock != first_ && type(lastBlock) == kTypeFree) return kNotServed;  // growFor extends it
     // Open checked that the information block's 16 bytes and the old sentinel's header lie inside
     // the segment; the sentinel lies past the information block's words (checked here), so the
     // block it becomes does not overlap them.
-    if (oldLast < info + kInfoSize || bytes_.wordAt(info + kInfoFreeList) != 0) return std::nullopt;
+    if (oldLast < info + kInfoSize || bytes_.wordAt(info + kInfoFreeList) != 0) return kNotServed;
 
     // As growFor: the sentinel moves past `need` bytes, rounded up to a whole paragraph.
     const DWORD newSize = (DWORD{oldLast} + need + kArenaHeader + 15) & ~DWORD{15};
-    if (newSize > kGrowthLimit || newSize <= bytes_.size()) return WORD{0};
-    if (!resizeSegment(newSize) || bytes_.size() < newSize) return WORD{0};
+    if (newSize > kGrowthLimit || newSize <= bytes_.size()) return 0;
+    if (!resizeSegment(newSize) || bytes_.size() < newSize) return 0;
     // The new sentinel's header ends at the segment's size, just checked; the block from the old
     // sentinel to it holds `need` bytes and more, 8 or more, so the words below lie between them.
     const auto newLast = static_cast<WORD>(newSize - kArenaHeader);
@@ -383,7 +383,7 @@ void Heap::placeNewEnd(WORD newLast, WORD before)
     last_ = newLast;
     index_->addBlock(newLast);
     index_->setLast(newLast);
-    recordNewEnd();
+    recordNewEnd(newLast);
 }
 
 // A growth that moved the sentinel changed what the next Open would read (the segment's limit,
@@ -392,14 +392,14 @@ void Heap::placeNewEnd(WORD newLast, WORD before)
 // The record stays a guess that Open compares with the segment as it then is; what it would have
 // checked holds here: both callers checked that the new sentinel's header lies inside the new
 // limit, past the information block, at a multiple of 4, and wrote its link to itself.
-void Heap::recordNewEnd() const
+void Heap::recordNewEnd(WORD newLast) const
 {
     OpenedHeap& opened = kernel::Kernel().openedHeap;
     if (opened.index != index_ || opened.segment != bytes_.segment() || opened.data != bytes_.view().data) return;
-    opened.last = last_;
+    opened.last = newLast;
     opened.size = bytes_.size();
-    opened.infoWords = OpenedHeap::InfoWords(first_, last_);
-    opened.described = HeapIndex::Describing(info_, first_, last_);
+    opened.infoWords = OpenedHeap::InfoWords(first_, newLast);
+    opened.described = HeapIndex::Describing(info_, first_, newLast);
 }
 
 // GlobalReAlloc of the heap's own segment; false when the global heap refused.
