@@ -8,6 +8,7 @@
 // The six variables sit in the data segment of the program instance; every routine finds them
 // through the data segment that is current when it is called.
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "mlocal/mlocal.h"
@@ -149,6 +150,22 @@ static inline DWORD FarFindOpenEntry(FarPtr<ARENA> lpFirst, DWORD dwFrom, DWORD 
         return dwFrom;
     }
     return FarFindOpenEntryFrom(lpFirst, dwFrom + 1, dwEntries, bLimit, lpFound);
+}
+
+// An entry's index with a copy of the entry, small enough to come back in a register.
+struct FarFoundEntry {
+    DWORD dwIndex;
+    ARENA entry;
+};
+
+// FarFindOpenEntryFrom for the usual call, whose first entry was refused: the index and the
+// entry come back as a value, so that the caller keeps them in registers.
+[[gnu::noinline]] static FarFoundEntry FarFindOpenEntryPast(FarPtr<ARENA> lpFirst, DWORD dwFrom, DWORD dwEntries,
+                                                            BYTE bLimit)
+{
+    FarFoundEntry found = {};
+    found.dwIndex = FarFindOpenEntryFrom(lpFirst, dwFrom, dwEntries, bLimit, &found.entry);
+    return found;
 }
 
 // Locks the directory and records its address; after a growth FLSIZE is its size. When the
@@ -301,36 +318,85 @@ static inline BYTE FarRefusalMark(WORD wSize) { return HIBYTE(wSize) != 0 ? HIBY
     }
 }
 
+// FARLOCALALLOC before the far heap is set up, or while its directory has no locked address: the
+// setup, then the whole search. Out of line, as it is seldom needed.
+[[gnu::noinline]] static FARPTR FarAllocNotReady(FarPtr<FARLOCALVARS> lpVars, FARLOCALVARS vars, WORD wCallerDS,
+                                                 WORD wFlags, WORD wSize)
+{
+    if (!FarReadyForSearch(lpVars, &vars)) {
+        return 0;
+    }
+    return FarAllocSearch(lpVars, vars, wCallerDS, wFlags, wSize, 0, HIBYTE(wSize));
+}
+
+// The variables as two host words, which the usual call keeps in registers (a packed record is
+// kept in memory, and each field read back from there): the same twelve bytes, little-endian as
+// the segment holds them.
+struct FarVarsInRegisters {
+    uint64_t qwLow;  // FLHEAP, FLHANDLE, FLSIZE, FLOFFSET
+    DWORD dwHigh;    // FLSEL, FLEND
+
+    explicit FarVarsInRegisters(const FARLOCALVARS& vars)
+    {
+        static_assert(sizeof(FARLOCALVARS) == sizeof qwLow + sizeof dwHigh);
+        std::memcpy(&qwLow, &vars, sizeof qwLow);
+        std::memcpy(&dwHigh, reinterpret_cast<const BYTE*>(&vars) + sizeof qwLow, sizeof dwHigh);
+    }
+    WORD heap() const { return (WORD)qwLow; }
+    WORD offset() const { return (WORD)(qwLow >> 48); }
+    WORD selector() const { return LOWORD(dwHigh); }
+    WORD end() const { return HIWORD(dwHigh); }
+    FARLOCALVARS record() const
+    {
+        FARLOCALVARS vars;
+        std::memcpy(&vars, &qwLow, sizeof qwLow);
+        std::memcpy(reinterpret_cast<BYTE*>(&vars) + sizeof qwLow, &dwHigh, sizeof dwHigh);
+        return vars;
+    }
+};
+
 FARPTR FARLOCALALLOC(WORD wFlags, WORD wSize)
 {
     // The variables are read as one record, as each access to one of them reads it; again only
-    // after a call that may have changed them.
+    // after a call that may have changed them. The usual call keeps the record, and the entry it
+    // reads, in registers.
     WORD wCallerDS = GetCurrentDS();
     FarPtr<FARLOCALVARS> lpVars(MAKELP(wCallerDS, wFarLocalVars));
-    FARLOCALVARS vars = *lpVars;
-    if ((vars.FLHEAP == 0 || vars.FLSEL == 0) && !FarReadyForSearch(lpVars, &vars)) {
-        return 0;
+    const FarVarsInRegisters regs(*lpVars);
+    if (regs.heap() == 0 || regs.selector() == 0) [[unlikely]] {
+        return FarAllocNotReady(lpVars, regs.record(), wCallerDS, wFlags, wSize);
     }
 
     // One pass over the directory. Small requests (high byte 0) try only unmarked heaps until
     // the first refusal; from then on heaps marked 1 are tried as well. Most calls end at the
     // first entry the search accepts, with a data heap that gives the block: that part is here,
     // the rest in FarAllocSearch.
-    BYTE bLimit = HIBYTE(wSize);
-    FarPtr<ARENA> lpFirst;
-    DWORD dwEntries = FarDirectoryEntries(vars, &lpFirst);
-    ARENA entry;
-    DWORD i = FarFindOpenEntry(lpFirst, 0, dwEntries, bLimit, &entry);
-    if (i >= dwEntries || entry.HANDLE == 0) {
-        return FarAllocSearch(lpVars, vars, wCallerDS, wFlags, wSize, i, bLimit);
+    const BYTE bLimit = HIBYTE(wSize);
+    const FarPtr<ARENA> lpFirst(MAKELP(regs.selector(), regs.offset()));
+    const DWORD dwEntries = ((DWORD)regs.end() - regs.offset() + 1) / FL_ENTRYSIZE;
+    if (dwEntries == 0) [[unlikely]] {
+        return FarAllocSearch(lpVars, regs.record(), wCallerDS, wFlags, wSize, 0, bLimit);
+    }
+    DWORD i = 0;
+    ARENA entry = *lpFirst;
+    if (entry.FULL > bLimit) {
+        const FarFoundEntry found = FarFindOpenEntryPast(lpFirst, 1, dwEntries, bLimit);
+        i = found.dwIndex;
+        entry = found.entry;
+        if (i >= dwEntries) {
+            return FarAllocSearch(lpVars, regs.record(), wCallerDS, wFlags, wSize, i, bLimit);
+        }
+    }
+    if (entry.HANDLE == 0) {
+        return FarAllocSearch(lpVars, regs.record(), wCallerDS, wFlags, wSize, i, bLimit);
     }
     HLOCAL hBlock = FarAllocInHeap(entry.HANDLE, wCallerDS, wFlags, wSize);
-    if (hBlock != 0) {
+    if (hBlock != 0) [[likely]] {
         return MAKELP(entry.HANDLE, hBlock);
     }
     BYTE bMark = FarRefusalMark(wSize);
     FarDirectoryEntry(lpFirst, i)->FULL = bMark;
-    return FarAllocSearch(lpVars, vars, wCallerDS, wFlags, wSize, i + 1, bMark);
+    return FarAllocSearch(lpVars, regs.record(), wCallerDS, wFlags, wSize, i + 1, bMark);
 }
 
 WORD FARLOCALFREE(FARPTR lpMem)
