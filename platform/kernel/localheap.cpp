@@ -347,6 +347,20 @@ std::optional<Target> Heap::resolve(HLOCAL handle)
     if (handle % 4 == 2) {
         // An entry of a table on the chain of tables.
         if (!h.index->isEntry(handle)) return std::nullopt;
+        if (h.b.inside(handle, kEntrySize)) [[likely]] {
+            // The entry's words, just checked, and the block's header and back link: its data lies
+            // below the sentinel, whose header is inside (Open's check, kept by every growth and
+            // cut), so the 8 bytes before the data are. The same reads as below, unchecked.
+            BYTE entryFlags = h.b.byteAt(handle + kEntryFlags);
+            if (entryFlags == kEntryFree) return std::nullopt;
+            if (entryFlags & kEntryDiscarded) return Target{true, true, 0, handle};
+            DWORD data = h.b.wordAt(handle + kEntryAddress);
+            if (data < h.first + kMoveableData || data >= h.last) return std::nullopt;
+            auto arena = static_cast<WORD>(data - kMoveableData);
+            if ((h.b.wordAt(arena) & kTypeMask) != kTypeMoveable || h.b.wordAt(arena + kBackLink) != handle)
+                return std::nullopt;
+            return Target{true, false, arena, handle};
+        }
         BYTE entryFlags = h.b.byte(handle + kEntryFlags);
         if (entryFlags == kEntryFree) return std::nullopt;
         if (entryFlags & kEntryDiscarded) return Target{true, true, 0, handle};
@@ -387,6 +401,17 @@ WORD Heap::takeEntry(WORD flags, BYTE entryFlags)
     }
     const HeapBytes h = local();
     WORD entry = h.infoWord(kInfoFreeEntries);
+    if (h.b.inside(entry, kEntrySize)) [[likely]] {
+        // The entry's 4 bytes, just checked, and the information block's words (Open checked its 16
+        // bytes inside the segment): the same reads and writes as below, in their order, unchecked.
+        const DWORD freeEntries = DWORD{h.info} + kInfoFreeEntries;
+        h.b.setWordAt(freeEntries, h.b.wordAt(entry + kEntryAddress));
+        h.b.setWordAt(entry + kEntryAddress, 0);
+        h.index->entryFlagsChanged(h.b.byteAt(entry + kEntryFlags), entryFlags);
+        h.b.setByteAt(entry + kEntryFlags, entryFlags);
+        h.b.setByteAt(entry + kEntryLocks, 0);
+        return entry;
+    }
     h.setInfoWord(kInfoFreeEntries, h.b.word(entry + kEntryAddress));
     h.b.setWord(entry + kEntryAddress, 0);
     h.setEntryFlags(entry, entryFlags);
@@ -397,6 +422,16 @@ WORD Heap::takeEntry(WORD flags, BYTE entryFlags)
 void Heap::releaseEntry(WORD entry)
 {
     const HeapBytes h = local();
+    if (h.b.inside(entry, kEntrySize)) [[likely]] {
+        // As in takeEntry: the entry just checked, the information block's words checked by Open.
+        const DWORD freeEntries = DWORD{h.info} + kInfoFreeEntries;
+        h.b.setWordAt(entry + kEntryAddress, h.b.wordAt(freeEntries));
+        h.index->entryFlagsChanged(h.b.byteAt(entry + kEntryFlags), kEntryFree);
+        h.b.setByteAt(entry + kEntryFlags, kEntryFree);
+        h.b.setByteAt(entry + kEntryLocks, 0);
+        h.b.setWordAt(freeEntries, entry);
+        return;
+    }
     h.b.setWord(entry + kEntryAddress, h.infoWord(kInfoFreeEntries));
     h.setEntryFlags(entry, kEntryFree);
     h.b.setByte(entry + kEntryLocks, 0);
@@ -407,6 +442,14 @@ void Heap::placeMoveable(WORD arena, WORD entry)
 {
     const HeapBytes h = local();
     h.b.setPair(arena + kBackLink, entry, 0);  // the back link and the spare word
+    if (h.b.inside(entry, kEntrySize)) [[likely]] {
+        // The entry just checked: the same reads and writes as below, unchecked.
+        h.b.setWordAt(entry + kEntryAddress, arena + kMoveableData);
+        auto flags = static_cast<BYTE>(h.b.byteAt(entry + kEntryFlags) & kEntryDiscardable);
+        h.index->entryFlagsChanged(h.b.byteAt(entry + kEntryFlags), flags);
+        h.b.setByteAt(entry + kEntryFlags, flags);
+        return;
+    }
     h.b.setWord(entry + kEntryAddress, arena + kMoveableData);
     h.setEntryFlags(entry, h.b.byte(entry + kEntryFlags) & kEntryDiscardable);
 }

@@ -122,6 +122,8 @@ struct SegmentView {
         return value;
     }
     void setWordAt(DWORD offset, WORD value) const { std::memcpy(data + offset, &value, sizeof value); }
+    BYTE byteAt(DWORD offset) const { return data[offset]; }
+    void setByteAt(DWORD offset, BYTE value) const { data[offset] = value; }
     uint32_t pairAt(DWORD offset) const
     {
         uint32_t value;
@@ -373,10 +375,12 @@ private:
 
     // A free entry's flags (0xFF) carry the discarded bit, so that one test leaves it out too.
     static_assert(layout::kEntryFree & layout::kEntryDiscarded);
+    // Not discarded and discardable: of the two fields, only a discardable bit set, one compare.
     static int Counts(BYTE entryFlags)
     {
-        return static_cast<int>(!(entryFlags & layout::kEntryDiscarded)) &
-               static_cast<int>((entryFlags & layout::kEntryDiscardable) != 0);
+        static_assert(layout::kEntryDiscardable == 0x0F);
+        unsigned fields = entryFlags & (layout::kEntryDiscarded | layout::kEntryDiscardable);
+        return static_cast<int>(fields - 1 < layout::kEntryDiscardable);
     }
     uint8_t slot(DWORD offset) const { return offset / 4 < kSlots ? slots_[offset / 4] : 0; }
     void mark(DWORD offset, uint8_t bits)
