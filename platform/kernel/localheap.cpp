@@ -304,7 +304,16 @@ void Heap::carve(WORD arena, DWORD need, WORD blockType)
 WORD Heap::findFit(DWORD need)
 {
     WORD fit = index_->lowestFit(need);
-    if (fit != 0 && (type(fit) != kTypeFree || blockSize(fit) < need)) [[unlikely]] {
+    auto misfit = [this, need](WORD arena) {
+        if (DWORD{arena} + kArenaHeader <= last_) [[likely]] {
+            // Below the sentinel, whose header Open checked inside (kept by every growth and cut):
+            // the block's header is inside too, read as one.
+            uint32_t header = bytes_.view().pairAt(arena);
+            return (header & kTypeMask) != kTypeFree || (header >> 16) - DWORD{arena} < need;
+        }
+        return type(arena) != kTypeFree || blockSize(arena) < need;
+    };
+    if (fit != 0 && misfit(fit)) [[unlikely]] {
         rebuildIndex();
         fit = index_->lowestFit(need);
     }
