@@ -299,27 +299,6 @@ void Heap::carve(WORD arena, DWORD need, WORD blockType)
     h.setType(arena, blockType);
 }
 
-// The lowest free block that holds `need` bytes, 0 if none. Low blocks first keeps fixed blocks
-// toward the start, where they hinder compaction least.
-WORD Heap::findFit(DWORD need)
-{
-    WORD fit = index_->lowestFit(need);
-    auto misfit = [this, need](WORD arena) {
-        if (DWORD{arena} + kArenaHeader <= last_) [[likely]] {
-            // Below the sentinel, whose header Open checked inside (kept by every growth and cut):
-            // the block's header is inside too, read as one.
-            uint32_t header = bytes_.view().pairAt(arena);
-            return (header & kTypeMask) != kTypeFree || (header >> 16) - DWORD{arena} < need;
-        }
-        return type(arena) != kTypeFree || blockSize(arena) < need;
-    };
-    if (fit != 0 && misfit(fit)) [[unlikely]] {
-        rebuildIndex();
-        fit = index_->lowestFit(need);
-    }
-    return fit;
-}
-
 // Grows or shrinks a busy block where it stands.
 bool Heap::resizeInPlace(WORD arena, DWORD need, bool mayGrow)
 {
@@ -350,7 +329,7 @@ bool Heap::resizeInPlace(WORD arena, DWORD need, bool mayGrow)
 // ---- Handles ------------------------------------------------------------------------------------
 
 // Checks a handle against the heap; any 16-bit number may come in.
-std::optional<Target> Heap::resolve(HLOCAL handle)
+[[gnu::always_inline]] inline std::optional<Target> Heap::resolve(HLOCAL handle)
 {
     const HeapBytes h = local();
     if (handle % 4 == 2) {
@@ -388,26 +367,30 @@ std::optional<Target> Heap::resolve(HLOCAL handle)
     return Target{false, false, arena, 0};
 }
 
-WORD Heap::takeEntry(WORD flags, BYTE entryFlags)
+bool Heap::addTable(WORD flags)
 {
-    if (infoWord(kInfoFreeEntries) == 0) {
-        WORD count = std::max<WORD>(1, infoWord(kInfoTableGrowth));
-        DWORD need = kArenaHeader + kTableEntries + count * kEntrySize + 2;
-        WORD arena = obtain(need, flags, kTypeFixed);
-        if (arena == 0) return 0;
-        WORD table = arena + kFixedData;
-        bytes_.setWord(table + kTableCount, count);
-        for (WORD i = 0; i < count; ++i) {
-            WORD entry = table + kTableEntries + i * kEntrySize;
-            bytes_.setWord(entry + kEntryAddress, i + 1 < count ? entry + kEntrySize : 0);
-            bytes_.setByte(entry + kEntryFlags, kEntryFree);
-            bytes_.setByte(entry + kEntryLocks, 0);
-        }
-        bytes_.setWord(table + kTableEntries + count * kEntrySize, infoWord(kInfoTables));
-        setInfoWord(kInfoTables, table);
-        setInfoWord(kInfoFreeEntries, table + kTableEntries);
-        index_->addTable(arena, table + kTableEntries, count);
+    WORD count = std::max<WORD>(1, infoWord(kInfoTableGrowth));
+    DWORD need = kArenaHeader + kTableEntries + count * kEntrySize + 2;
+    WORD arena = obtain(need, flags, kTypeFixed);
+    if (arena == 0) return false;
+    WORD table = arena + kFixedData;
+    bytes_.setWord(table + kTableCount, count);
+    for (WORD i = 0; i < count; ++i) {
+        WORD entry = table + kTableEntries + i * kEntrySize;
+        bytes_.setWord(entry + kEntryAddress, i + 1 < count ? entry + kEntrySize : 0);
+        bytes_.setByte(entry + kEntryFlags, kEntryFree);
+        bytes_.setByte(entry + kEntryLocks, 0);
     }
+    bytes_.setWord(table + kTableEntries + count * kEntrySize, infoWord(kInfoTables));
+    setInfoWord(kInfoTables, table);
+    setInfoWord(kInfoFreeEntries, table + kTableEntries);
+    index_->addTable(arena, table + kTableEntries, count);
+    return true;
+}
+
+[[gnu::always_inline]] inline WORD Heap::takeEntry(WORD flags, BYTE entryFlags)
+{
+    if (infoWord(kInfoFreeEntries) == 0 && !addTable(flags)) return 0;
     const HeapBytes h = local();
     WORD entry = h.infoWord(kInfoFreeEntries);
     if (h.b.inside(entry, kEntrySize)) [[likely]] {

@@ -614,8 +614,9 @@ public:
     WORD compact(WORD minFree);
     WORD shrink(WORD size);
 
-    // Checks a handle against the heap; any 16-bit number may come in.
-    std::optional<Target> resolve(HLOCAL handle);
+    // Checks a handle against the heap; any 16-bit number may come in. Inline, and defined in
+    // localheap.cpp, where every call is: each call's checks and result stay in its registers.
+    inline std::optional<Target> resolve(HLOCAL handle);
 
     SegmentBytes& bytes() { return bytes_; }
     const HeapIndex& index() const { return *index_; }
@@ -681,7 +682,11 @@ private:
 
     // Handle table entries.
     // An entry with the flags given (discarded, as it has no block yet); 0 when no table has room.
-    WORD takeEntry(WORD flags, BYTE entryFlags);
+    // Inline, and defined in localheap.cpp, where its one call is; the new table out of line.
+    inline WORD takeEntry(WORD flags, BYTE entryFlags);
+    // A handle table of the information block's size added at the head of the chain, its entries
+    // free; false when the heap has no room for it.
+    [[gnu::noinline]] bool addTable(WORD flags);
     void releaseEntry(WORD entry);
     void setEntryFlags(WORD entry, BYTE flags) { local().setEntryFlags(entry, flags); }
 
@@ -729,6 +734,27 @@ inline std::optional<Heap> Heap::Recognise(WORD selector, const OpenedHeap& open
         }
     }
     return std::nullopt;
+}
+
+// The lowest free block that holds `need` bytes, 0 if none. Low blocks first keeps fixed blocks
+// toward the start, where they hinder compaction least. Inline: each of obtain's tries is one.
+inline WORD Heap::findFit(DWORD need)
+{
+    WORD fit = index_->lowestFit(need);
+    auto misfit = [this, need](WORD arena) {
+        if (DWORD{arena} + layout::kArenaHeader <= last_) [[likely]] {
+            // Below the sentinel, whose header Open checked inside (kept by every growth and cut):
+            // the block's header is inside too, read as one.
+            uint32_t header = bytes_.view().pairAt(arena);
+            return (header & layout::kTypeMask) != layout::kTypeFree || (header >> 16) - DWORD{arena} < need;
+        }
+        return type(arena) != layout::kTypeFree || blockSize(arena) < need;
+    };
+    if (fit != 0 && misfit(fit)) [[unlikely]] {
+        rebuildIndex();
+        fit = index_->lowestFit(need);
+    }
+    return fit;
 }
 
 inline std::optional<Heap> Heap::Open(WORD selector, OpenedHeap& opened)
