@@ -1,8 +1,10 @@
 // The global heap: flags, handles and selectors, lock rules, limits and bogus handles.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
+#include <vector>
 
 #include "platform/win16.h"
 #include "support/booted_machine.h"
@@ -231,6 +233,45 @@ TEST_F(GlobalHeap, SystemSegmentsAreNotTheProgramsToFreeOrResize)
     EXPECT_EQ(GlobalReAlloc(__B000H, 16, 0), 0);
     EXPECT_EQ(GlobalDiscard(__B000H), 0);
     EXPECT_EQ(GlobalSize(__B000H), 4096u);
+}
+
+// The host storage of freed segments serves the segments made after them, on the same machine or
+// the next one: whatever the freed ones held, every new segment reads as zero through all of its
+// 64 KB. More segments are made than freed ones are kept, so that each kept one is taken again.
+TEST(GlobalHeapStorage, SegmentsMadeAfterOthersAreFreedReadAsZero)
+{
+    struct Case {
+        bool reboot;        // freed by the machine's end, or by GlobalFree
+        DWORD limitAtFree;  // the limit the written segment has when it goes
+    };
+    const Case cases[] = {{false, 0x10000}, {false, 0x100}, {true, 0x10000}, {true, 0x2000}};
+    std::vector<BYTE> bytes(0x10000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "reboot " << c.reboot << " limit " << c.limitAtFree);
+        emu::Boot();
+        std::vector<HGLOBAL> written;
+        for (int i = 0; i < 8; ++i) {
+            const HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, 0x10000);
+            ASSERT_NE(h, 0);
+            std::fill(bytes.begin(), bytes.end(), BYTE(0xA5 + i));
+            FarWrite(GlobalLock(h), bytes.data(), 0x10000);
+            ASSERT_EQ(GlobalReAlloc(h, c.limitAtFree, GMEM_MOVEABLE), h);
+            written.push_back(h);
+        }
+        if (c.reboot) {
+            emu::Boot();
+        } else {
+            for (HGLOBAL h : written) ASSERT_EQ(GlobalFree(h), 0);
+        }
+        for (int i = 0; i < 80; ++i) {
+            const HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, 16);
+            ASSERT_NE(h, 0);
+            ASSERT_EQ(GlobalReAlloc(h, 0x10000, GMEM_MOVEABLE), h);
+            FarRead(bytes.data(), GlobalLock(h), 0x10000);
+            ASSERT_EQ(std::count(bytes.begin(), bytes.end(), 0), 0x10000) << "segment " << i;
+        }
+        emu::Shutdown();
+    }
 }
 
 TEST(GlobalHeapLimits, TotalSizeLimitFailsCleanlyAndFreeingMakesRoom)
