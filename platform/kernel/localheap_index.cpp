@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <bit>
 #include <cstdio>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/kernel/localheap_heap.h"
 
@@ -93,16 +96,38 @@ void HeapIndex::settleRun(DWORD run)
     setRunLargest(run, largest);
 }
 
+// A bit for each of the 16 sizes that is `need` or more. With SSE2 at once: `need` less a size
+// saturates to 0 exactly when the size is `need` or more; so the groups of a run that a search
+// passes over cost no branch each, whose outcome no predictor would guess.
+static uint32_t AtLeast16(const WORD* sizes, WORD need)
+{
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi16(static_cast<short>(need));
+    const __m128i zero = _mm_setzero_si128();
+    __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sizes));
+    __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sizes + 8));
+    __m128i lowFits = _mm_cmpeq_epi16(_mm_subs_epu16(wanted, low), zero);
+    __m128i highFits = _mm_cmpeq_epi16(_mm_subs_epu16(wanted, high), zero);
+    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(lowFits, highFits)));
+#else
+    uint32_t fits = 0;
+    for (DWORD i = 0; i < 16; ++i) fits |= static_cast<uint32_t>(sizes[i] >= need) << i;
+    return fits;
+#endif
+}
+
 // Lowest first: the first run whose largest block fits, its first group that does, and in it
 // the first block that does.
 WORD HeapIndex::lowestFit(DWORD need) const
 {
-    for (uint64_t runs = runsWithFree_; runs != 0; runs &= runs - 1) {
+    if (need > 0xFFFF) return 0;  // no size is
+    static_assert(kRuns == 16 && kRunGroups == 16);
+    auto wanted = static_cast<WORD>(need);
+    for (uint64_t runs = runsWithFree_ & AtLeast16(runLargest_.data(), wanted); runs != 0; runs &= runs - 1) {
         auto run = static_cast<DWORD>(std::countr_zero(runs));
-        if (runLargest_[run] < need) continue;
-        for (uint32_t groups = runGroups_[run]; groups != 0; groups &= groups - 1) {
+        uint32_t fitting = runGroups_[run] & AtLeast16(groupLargest_.data() + run * kRunGroups, wanted);
+        for (uint32_t groups = fitting; groups != 0; groups &= groups - 1) {
             DWORD group = run * kRunGroups + static_cast<DWORD>(std::countr_zero(groups));
-            if (groupLargest_[group] < need) continue;
             for (uint64_t bits = freeBits_[group]; bits != 0; bits &= bits - 1) {
                 DWORD at = group * kGroupSlots + static_cast<DWORD>(std::countr_zero(bits));
                 if (freeSize_[at] >= need) return static_cast<WORD>(at * 4);
