@@ -6,6 +6,7 @@
 // access. See LOCALHEAP.md for the layout.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -426,16 +427,15 @@ private:
             settleShrunk(group);
     }
     // The group, and so its run, holds a block now (`size` is above 0): their mask bits are set,
-    // and their largest sizes only rise.
+    // and their largest sizes only rise. Without a branch: which way it would go follows the
+    // sizes freed, and the run's bit is set already unless the run held no block.
     void raiseLargest(DWORD group, WORD size)
     {
         DWORD run = group / kRunGroups;
         groupLargest_[group] = size;
         runGroups_[run] = static_cast<uint16_t>(runGroups_[run] | 1u << (group % kRunGroups));
-        if (size > runLargest_[run]) {
-            runLargest_[run] = size;
-            runsWithFree_ |= uint64_t{1} << run;
-        }
+        runLargest_[run] = std::max(runLargest_[run], size);
+        runsWithFree_ |= uint64_t{1} << run;
     }
     // replaceFree's other cases: the two blocks in two groups, or not as the heap keeps them.
     void replaceFreeApart(DWORD from, DWORD to, DWORD size);
@@ -449,17 +449,18 @@ private:
     void settleFree(DWORD from, DWORD to);
     // Every change of a group's or a run's largest size goes through these, which keep the
     // masks of groups and runs that hold a free block in step.
+    // Their mask bits are set without a branch, which would follow the sizes.
     void setGroupLargest(DWORD group, WORD largest)
     {
         groupLargest_[group] = largest;
-        auto bit = static_cast<uint16_t>(1u << (group % kRunGroups));
+        DWORD at = group % kRunGroups;
         uint16_t& groups = runGroups_[group / kRunGroups];
-        groups = static_cast<uint16_t>(largest != 0 ? groups | bit : groups & ~bit);
+        groups = static_cast<uint16_t>((groups & ~(1u << at)) | static_cast<unsigned>(largest != 0) << at);
     }
     void setRunLargest(DWORD run, WORD largest)
     {
         runLargest_[run] = largest;
-        runsWithFree_ = largest != 0 ? runsWithFree_ | uint64_t{1} << run : runsWithFree_ & ~(uint64_t{1} << run);
+        runsWithFree_ = (runsWithFree_ & ~(uint64_t{1} << run)) | uint64_t{largest != 0} << run;
     }
 
     WORD info_ = 0;

@@ -173,12 +173,13 @@ void HeapIndex::replaceFreeApart(DWORD from, DWORD to, DWORD size)
     setFree(to, size);
 }
 
+// The run is worked out again whether or not the group held its largest block: the run's largest
+// is the largest of its groups' either way, and the work costs less than the branch it would take
+// to tell, which follows the sizes carved and freed.
 void HeapIndex::settleShrunk(DWORD group)
 {
-    DWORD run = group / kRunGroups;
-    WORD largest = groupLargest_[group];
     settleGroup(group);
-    if (largest == runLargest_[run]) settleRun(run);
+    settleRun(group / kRunGroups);
 }
 
 void HeapIndex::mergeFree(WORD arena, WORD absorbed, DWORD size)
