@@ -78,11 +78,22 @@ void HeapIndex::setFreeSlot(DWORD at, DWORD size)
     freeSize_[at] = static_cast<WORD>(size);
 }
 
+// A group's first two blocks are taken without a branch (nearly every group holds two or fewer,
+// and how many follows the sizes carved and freed), any others in a loop.
 void HeapIndex::settleGroup(DWORD group)
 {
-    WORD largest = 0;  // most groups hold no free block after a compaction
-    for (uint64_t bits = freeBits_[group]; bits != 0; bits &= bits - 1)
-        largest = std::max(largest, freeSize_[group * kGroupSlots + static_cast<DWORD>(std::countr_zero(bits))]);
+    const WORD* sizes = freeSize_.data() + group * kGroupSlots;
+    // The size of the lowest block of `bits`, 0 when there is none: the slot read stays in the
+    // group when `bits` is 0, and its size is then not used.
+    auto lowest = [sizes](uint64_t bits) -> WORD {
+        WORD size = sizes[static_cast<DWORD>(std::countr_zero(bits)) % kGroupSlots];
+        return static_cast<WORD>(size & (0u - static_cast<unsigned>(bits != 0)));
+    };
+    uint64_t bits = freeBits_[group];
+    uint64_t second = bits & (bits - 1);
+    WORD largest = std::max(lowest(bits), lowest(second));
+    for (bits = second & (second - 1); bits != 0; bits &= bits - 1)
+        largest = std::max(largest, sizes[std::countr_zero(bits)]);
     setGroupLargest(group, largest);
 }
 
