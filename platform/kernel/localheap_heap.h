@@ -659,7 +659,11 @@ private:
     bool resizeInPlace(WORD arena, DWORD need, bool mayGrow);
 
     // Room: compaction, discarding, growth (localheap_room.cpp).
+    // A busy block of `need` bytes, finding room as the flags allow: compact, then discard, then
+    // grow the segment. Returns its arena, 0 when there is no room. Any arena offset the caller
+    // held before may be stale afterwards (blocks move); handles stay.
     WORD obtain(DWORD need, WORD flags, WORD blockType);
+    WORD obtainGeneral(DWORD need, WORD flags, WORD blockType);
     WORD takeSoleLast(DWORD need, WORD blockType);
     // What growIntoEmptyEnd gives when it leaves the call to the general path: no arena's value.
     // (A std::optional<WORD> came back assembled on the stack from two stores and read as one
@@ -756,6 +760,20 @@ inline WORD Heap::findFit(DWORD need)
         fit = index_->lowestFit(need);
     }
     return fit;
+}
+
+// The fast paths of a heap with one free block or none (a filling heap), inline where a block is
+// placed, so that the usual request of such a heap takes no call of obtain's own; elsewhere both
+// would refuse. Every other request goes on in obtainGeneral, which refuses one too large first.
+inline WORD Heap::obtain(DWORD need, WORD flags, WORD blockType)
+{
+    if (need <= layout::kMaxBlockBytes && index_->freeWithinOneRun()) [[likely]] {
+        if (WORD taken = takeSoleLast(need, blockType)) return taken;
+        if (DWORD grown = growIntoEmptyEnd(need, flags, blockType); grown != kNotServed) {
+            return static_cast<WORD>(grown);
+        }
+    }
+    return obtainGeneral(need, flags, blockType);
 }
 
 inline std::optional<Heap> Heap::Open(WORD selector, OpenedHeap& opened)

@@ -10,18 +10,11 @@ namespace emu::localheap {
 
 using namespace layout;
 
-// A busy block of `need` bytes, finding room as the flags allow: compact, then discard, then grow
-// the segment. Returns its arena, 0 when there is no room. Any arena offset the caller held
-// before may be stale afterwards (blocks move); handles stay.
-WORD Heap::obtain(DWORD need, WORD flags, WORD blockType)
+// obtain past its fast paths (see obtain, inline in localheap_heap.h): a request they did not
+// serve, on any heap.
+WORD Heap::obtainGeneral(DWORD need, WORD flags, WORD blockType)
 {
     if (need > kMaxBlockBytes) return 0;
-    if (index_->freeWithinOneRun()) {
-        // The fast paths of a heap with one free block or none; elsewhere both would refuse.
-        if (WORD taken = takeSoleLast(need, blockType)) return taken;
-        if (DWORD grown = growIntoEmptyEnd(need, flags, blockType); grown != kNotServed)
-            return static_cast<WORD>(grown);
-    }
     WORD arena = findFit(need);
     if (arena == 0 && !(flags & LMEM_NOCOMPACT)) {
         // Without a free block nothing slides and nothing new fits (a fill that grows the heap).
