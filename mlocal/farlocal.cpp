@@ -158,13 +158,14 @@ struct FarFoundEntry {
     ARENA entry;
 };
 
-// FarFindOpenEntryFrom for the usual call, whose first entry was refused: the index and the
-// entry come back as a value, so that the caller keeps them in registers.
+// FarFindOpenEntry for the usual call, whose first entry was refused: the index and the entry
+// come back as a value, so that the caller keeps them in registers. The entry at dwFrom, which
+// ends the search of a heap that filled up with the next one in use, is read here.
 [[gnu::noinline]] static FarFoundEntry FarFindOpenEntryPast(FarPtr<ARENA> lpFirst, DWORD dwFrom, DWORD dwEntries,
                                                             BYTE bLimit)
 {
-    FarFoundEntry found = {};
-    found.dwIndex = FarFindOpenEntryFrom(lpFirst, dwFrom, dwEntries, bLimit, &found.entry);
+    FarFoundEntry found = {dwFrom, {}};
+    found.dwIndex = FarFindOpenEntry(lpFirst, dwFrom, dwEntries, bLimit, &found.entry);
     return found;
 }
 
