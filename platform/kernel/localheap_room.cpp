@@ -365,8 +365,9 @@ void Heap::gainEndBlock(WORD oldLast, WORD lastBlock, WORD newLast)
 
 // The fast growths' last step: the sentinel at `newLast`, after `before`, in the segment, the heap,
 // the index and the record of the last open. Its stores are unchecked: both callers checked that
-// the new sentinel's header lies inside the segment, past the information block's words.
-void Heap::placeNewEnd(WORD newLast, WORD before)
+// the new sentinel's header lies inside the segment, past the information block's words. Inline in
+// both, as it is most of what a growth does after GlobalReAlloc.
+[[gnu::always_inline]] inline void Heap::placeNewEnd(WORD newLast, WORD before)
 {
     BYTE* const seg = bytes_.data();
     auto store = [seg](DWORD at, WORD value) { std::memcpy(seg + at, &value, sizeof value); };
@@ -385,7 +386,7 @@ void Heap::placeNewEnd(WORD newLast, WORD before)
 // The record stays a guess that Open compares with the segment as it then is; what it would have
 // checked holds here: both callers checked that the new sentinel's header lies inside the new
 // limit, past the information block, at a multiple of 4, and wrote its link to itself.
-void Heap::recordNewEnd(WORD newLast) const
+[[gnu::always_inline]] inline void Heap::recordNewEnd(WORD newLast) const
 {
     OpenedHeap& opened = kernel::Kernel().openedHeap;
     if (opened.index != index_ || opened.segment != bytes_.segment() || opened.data != bytes_.view().data) return;
