@@ -86,7 +86,7 @@ bool BelongsToSystem(const GlobalArena& arena)
 
 bool SetSize(GlobalHeap& heap, GlobalArena& arena, DWORD size)
 {
-    if (!memory::ResizeSegment(arena.selector, size)) {
+    if (!memory::ResizeSegment(*arena.segment, size)) {
         return false;
     }
     heap.bytesInUse = heap.bytesInUse - arena.size + size;
@@ -134,6 +134,7 @@ HGLOBAL AllocateGlobal(GlobalHeap& heap, WORD flags, DWORD bytes, GlobalKind kin
     }
     GlobalArena arena;
     arena.selector = selector;
+    arena.segment = memory::FindSegment(selector);
     arena.size = size;
     arena.moveable = moveable;
     arena.discardable = moveable && (flags & GMEM_DISCARDABLE) != 0;

@@ -7,11 +7,18 @@
 
 #include "platform/win16.h"
 
+namespace emu::memory {
+struct Segment;
+}
+
 namespace emu::kernel {
 
 // One global segment's record.
 struct GlobalArena {
     WORD selector = 0;
+    // The segment's descriptor, found once: the table's entries stay where they are while the
+    // machine lives, and the record goes with the segment.
+    memory::Segment* segment = nullptr;
     DWORD size = 0;  // rounded; 0 while discarded
     bool moveable = false;
     bool discardable = false;

@@ -120,18 +120,12 @@ void FreeSegment(WORD selector)
     --table().live;
 }
 
+void ClearPastLimit(Segment& s, DWORD size) { std::memset(s.bytes + size, 0, s.size - size); }
+
 bool ResizeSegment(WORD selector, DWORD size)
 {
     Segment* s = LiveSegment(selector);
-    if (s == nullptr || size > kMaxSegmentSize) {
-        return false;
-    }
-    if (size < s->size) {
-        // Bytes cut off read as zero if the segment grows again.
-        std::memset(s->bytes + size, 0, s->size - size);
-    }
-    s->size = size;
-    return true;
+    return s != nullptr && ResizeSegment(*s, size);
 }
 
 int LiveSegmentCount() { return table().live; }

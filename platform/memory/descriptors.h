@@ -71,6 +71,23 @@ void FreeSegment(WORD selector);
 bool ResizeSegment(WORD selector, DWORD size);
 // The live segment the selector names, or null.
 Segment* FindSegment(WORD selector);
+
+// ResizeSegment's clearing of the bytes a shrink cuts off, so that they read as zero if the
+// segment grows again.
+void ClearPastLimit(Segment& s, DWORD size);
+// ResizeSegment of a live segment's descriptor, found before (the table's entries stay where they
+// are). Inline: a growth moves the limit alone, as every byte past it is zero already.
+inline bool ResizeSegment(Segment& s, DWORD size)
+{
+    if (size > kMaxSegmentSize) {
+        return false;
+    }
+    if (size < s.size) {
+        ClearPastLimit(s, size);
+    }
+    s.size = size;
+    return true;
+}
 int LiveSegmentCount();
 
 // Host address of bytes [offset, offset + length) of the segment; raises a general protection
