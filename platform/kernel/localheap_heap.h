@@ -443,7 +443,7 @@ private:
     // run's, worked out from their blocks.
     void settleShrunk(DWORD group);
     // Works out the largest sizes of a group, of a run of groups, of the groups and runs that
-    // hold the offsets from `from` to `to`.
+    // hold the offsets from `from` to `to`. The first two are inline in localheap_index.cpp.
     void settleGroup(DWORD group);
     void settleRun(DWORD run);
     void settleFree(DWORD from, DWORD to);

@@ -79,8 +79,11 @@ void HeapIndex::setFreeSlot(DWORD at, DWORD size)
 }
 
 // A group's first two blocks are taken without a branch (nearly every group holds two or fewer,
-// and how many follows the sizes carved and freed), any others in a loop.
-void HeapIndex::settleGroup(DWORD group)
+// and how many follows the sizes carved and freed), any others in a loop. This and settleRun are
+// inline in each settle of this file, where all their calls are: settleShrunk follows most carves
+// (the block taken is usually its group's largest), and its two calls, with their moves of
+// arguments and registers, were an eighth of its instructions.
+[[gnu::always_inline]] inline void HeapIndex::settleGroup(DWORD group)
 {
     const WORD* sizes = freeSize_.data() + group * kGroupSlots;
     // The size of the lowest block of `bits`, 0 when there is none: the slot read stays in the
@@ -97,7 +100,7 @@ void HeapIndex::settleGroup(DWORD group)
     setGroupLargest(group, largest);
 }
 
-void HeapIndex::settleRun(DWORD run)
+[[gnu::always_inline]] inline void HeapIndex::settleRun(DWORD run)
 {
     // Every group of the run, without a branch (a group without a free block has 0): the
     // compiler does it a vector at a time.
