@@ -226,8 +226,9 @@ public:
     // The segment's cache when it is a heap index, else null.
     static HeapIndex* Of(memory::SegmentCache* cache)
     {
-        return cache != nullptr && cache->kind() == &kKind ? static_cast<HeapIndex*>(cache) : nullptr;
+        return cache != nullptr && IsIndex(*cache) ? static_cast<HeapIndex*>(cache) : nullptr;
     }
+    static bool IsIndex(const memory::SegmentCache& cache) { return cache.kind() == &kKind; }
     // From the segment's bookkeeping, as far as it can be walked.
     static std::unique_ptr<HeapIndex> Build(const SegmentBytes& bytes, WORD info);
 
@@ -713,8 +714,12 @@ inline std::optional<Heap> Heap::Recognise(WORD selector, const OpenedHeap& open
     // that holds `opened`.
     if (selector == opened.selector) [[likely]] {
         const memory::Segment& s = *opened.segment;
-        HeapIndex* index = HeapIndex::Of(s.cache.get());
-        if (s.live && s.bytes == opened.data && s.size == opened.size && index != nullptr && index == opened.index) {
+        // The record's index is never null (OpenChecked records the one it found or built), so a
+        // segment whose cache is that index holds one, and so is live: FreeSegment drops the cache
+        // with the rest of the descriptor. Its kind is read once it is known to be there.
+        const memory::SegmentCache* cache = s.cache.get();
+        HeapIndex* index = opened.index;
+        if (cache == index && HeapIndex::IsIndex(*cache) && s.bytes == opened.data && s.size == opened.size) {
             // The same bytes and limit as when OpenChecked filled `opened`: it had found the pointer
             // at kInfoPointer, the information block's 16 bytes, the word at `first` and the
             // sentinel's header inside them, so these unchecked loads at the recorded offsets are.
