@@ -11,6 +11,25 @@ namespace emu::localheap {
 
 using namespace layout;
 
+namespace {
+
+// Takes a free block out of the free list, given its links as one pair (the next block's in the
+// low word, the previous one's in the high word). The list's head is the word at `freeList`, which
+// the caller has shown to lie inside the segment; the blocks the links name may be any word, so
+// their accesses stay checked. Inline: carve and free are the heap's most frequent steps.
+[[gnu::always_inline]] inline void UnlinkFree(const SegmentView& b, DWORD freeList, uint32_t links)
+{
+    auto nextFree = static_cast<WORD>(links);
+    auto prevFree = static_cast<WORD>(links >> 16);
+    if (prevFree)
+        b.setWord(prevFree + kFreeNext, nextFree);
+    else
+        b.setWordAt(freeList, nextFree);
+    if (nextFree) b.setWord(nextFree + kFreePrev, prevFree);
+}
+
+}  // namespace
+
 // ---- Segment bytes ------------------------------------------------------------------------------
 
 void SegmentBytes::fill(DWORD offset, DWORD length, BYTE value)
@@ -180,14 +199,7 @@ void Heap::makeFree(WORD arena)
         const bool afterInside = DWORD{after} + kArenaHeader <= h.last;  // its free links too
         bool mergeAfter = after != h.last && (load(after, afterInside) & kTypeMask) == kTypeFree;
         if (mergeAfter) {
-            uint32_t links = afterInside ? b.pairAt(after + kFreeNext) : b.pair(after + kFreeNext);
-            auto nextFree = static_cast<WORD>(links);
-            auto prevFree = static_cast<WORD>(links >> 16);
-            if (prevFree)
-                b.setWord(prevFree + kFreeNext, nextFree);
-            else
-                b.setWordAt(freeList, nextFree);
-            if (nextFree) b.setWord(nextFree + kFreePrev, prevFree);
+            UnlinkFree(b, freeList, afterInside ? b.pairAt(after + kFreeNext) : b.pair(after + kFreeNext));
             link(arena, true, load(after + 2, afterInside));
         }
         WORD before = b.wordAt(arena) & ~kTypeMask;
@@ -252,14 +264,7 @@ void Heap::carve(WORD arena, DWORD need, WORD blockType)
         // alias one another ends the same.
         const SegmentView& b = h.b;
         const DWORD freeList = DWORD{h.info} + kInfoFreeList;
-        uint32_t links = b.pairAt(arena + kFreeNext);  // the block leaves the free list
-        auto nextFree = static_cast<WORD>(links);
-        auto prevFree = static_cast<WORD>(links >> 16);
-        if (prevFree)
-            b.setWord(prevFree + kFreeNext, nextFree);
-        else
-            b.setWordAt(freeList, nextFree);
-        if (nextFree) b.setWord(nextFree + kFreePrev, prevFree);
+        UnlinkFree(b, freeList, b.pairAt(arena + kFreeNext));  // the block leaves the free list
         WORD after = b.wordAt(arena + 2);
         DWORD have = DWORD{after} - arena;
         if (have - need >= kMinBlock) {
