@@ -32,6 +32,9 @@ struct KernelState {
     // Where a local heap's moveable block keeps its bytes while it moves to a block the heap
     // makes room for (LocalReAlloc); its storage stays from one move to the next.
     std::vector<BYTE> localHeapMoveBuffer;
+    // The free blocks a local heap's compaction leaves, gathered during its pass; the storage
+    // stays from one pass to the next.
+    std::vector<localheap::HeapIndex::FreeBlock> localHeapCompactBlocks;
     // The local heap the last open found, for the next call on the same heap to recognise.
     localheap::OpenedHeap openedHeap;
     // Not 0 while any local heap is watched or any failure is pending: the local heap's calls then

@@ -135,8 +135,10 @@ void Heap::compactAll()
         std::memcpy(&value, nextLinks + at, sizeof value);
         return DWORD{value};
     };
-    std::vector<HeapIndex::FreeBlock> left;  // the free blocks the slides leave
-    left.reserve(64);
+    // The free blocks the slides leave, in the machine's buffer for them: its storage stays from
+    // one pass to the next, so that a pass allocates nothing on the host.
+    std::vector<HeapIndex::FreeBlock>& left = kernel::Kernel().localHeapCompactBlocks;
+    left.clear();
     WORD reached = 0;  // where the last slide ended
     while (run != 0) {
         if (run <= first() || run >= end || (load(run) & kTypeMask) != kTypeFree) {
@@ -171,13 +173,15 @@ void Heap::compactAll()
             }
             if (blockType != kTypeMoveable) break;  // a fixed block ends the slide
             DWORD entry = load(a + kBackLink);
-            if (entry + kEntryLocks < segSize && seg[entry + kEntryLocks] != 0) break;  // and so does a locked one
+            // An entry whose lock count lies inside has its address word inside too.
+            const bool entryInside = entry + kEntryLocks < segSize;
+            if (entryInside && seg[entry + kEntryLocks] != 0) break;  // and so does a locked one
             DWORD size = after - a;
             uint32_t moved = (before | kTypeMoveable) | (to + size) << 16;
             starts.remove(a);
             starts.add(to);
             std::memmove(seg + to, seg + a, size);
-            if (entry + kEntryAddress + 2 <= segSize)
+            if (entryInside || entry + kEntryAddress + 2 <= segSize)
                 store(entry + kEntryAddress, static_cast<WORD>(to + kMoveableData));
             std::memcpy(seg + to, &moved, sizeof moved);
             before = to;
