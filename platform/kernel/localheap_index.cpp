@@ -1,6 +1,7 @@
 // The local heap's host-side index: built from a segment's bookkeeping, kept in step by the
 // heap's operations, compared with a fresh build by the heap check.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdio>
 #if defined(__SSE2__)
@@ -79,11 +80,11 @@ void HeapIndex::setFreeSlot(DWORD at, DWORD size)
 }
 
 // A group's first two blocks are taken without a branch (nearly every group holds two or fewer,
-// and how many follows the sizes carved and freed), any others in a loop. This and settleRun are
-// inline in each settle of this file, where all their calls are: settleShrunk follows most carves
-// (the block taken is usually its group's largest), and its two calls, with their moves of
-// arguments and registers, were an eighth of its instructions.
-[[gnu::always_inline]] inline void HeapIndex::settleGroup(DWORD group)
+// and how many follows the sizes carved and freed), any others in a loop. This and the settles
+// below are inline in each settle of this file, where all their calls are: settleShrunk follows
+// most carves (the block taken is usually its group's largest), and its two calls, with their
+// moves of arguments and registers, were an eighth of its instructions.
+[[gnu::always_inline]] inline WORD HeapIndex::largestInGroup(DWORD group) const
 {
     const WORD* sizes = freeSize_.data() + group * kGroupSlots;
     // The size of the lowest block of `bits`, 0 when there is none: the slot read stays in the
@@ -97,7 +98,12 @@ void HeapIndex::setFreeSlot(DWORD at, DWORD size)
     WORD largest = std::max(lowest(bits), lowest(second));
     for (bits = second & (second - 1); bits != 0; bits &= bits - 1)
         largest = std::max(largest, sizes[std::countr_zero(bits)]);
-    setGroupLargest(group, largest);
+    return largest;
+}
+
+[[gnu::always_inline]] inline void HeapIndex::settleGroup(DWORD group)
+{
+    setGroupLargest(group, largestInGroup(group));
 }
 
 [[gnu::always_inline]] inline void HeapIndex::settleRun(DWORD run)
@@ -189,11 +195,26 @@ void HeapIndex::replaceFreeApart(DWORD from, DWORD to, DWORD size)
 
 // The run is worked out again whether or not the group held its largest block: the run's largest
 // is the largest of its groups' either way, and the work costs less than the branch it would take
-// to tell, which follows the sizes carved and freed.
+// to tell, which follows the sizes carved and freed. The run's other groups are read before the
+// group's new largest size is stored: a load of the run's sizes a vector at a time, made after
+// that 2-byte store, could not take its value from the store and would wait for it to reach the
+// cache.
 void HeapIndex::settleShrunk(DWORD group)
 {
-    settleGroup(group);
-    settleRun(group / kRunGroups);
+    // The 16 words from kRunGroups - g on: 0 at word g, all ones at the others.
+    static constexpr auto kAllButOne = [] {
+        std::array<WORD, 2 * kRunGroups> words{};
+        for (DWORD i = 0; i < words.size(); ++i) words[i] = i == kRunGroups ? 0 : 0xFFFF;
+        return words;
+    }();
+    const DWORD run = group / kRunGroups;
+    const WORD* groups = groupLargest_.data() + run * kRunGroups;
+    const WORD* keep = kAllButOne.data() + kRunGroups - group % kRunGroups;
+    WORD others = 0;
+    for (DWORD g = 0; g < kRunGroups; ++g) others = std::max(others, static_cast<WORD>(groups[g] & keep[g]));
+    const WORD largest = largestInGroup(group);
+    setGroupLargest(group, largest);
+    setRunLargest(run, std::max(others, largest));
 }
 
 void HeapIndex::mergeFree(WORD arena, WORD absorbed, DWORD size)
