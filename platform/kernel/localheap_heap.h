@@ -443,9 +443,9 @@ private:
     // The group's largest block shrank or went: its largest size, and its run's when it was the
     // run's, worked out from their blocks.
     void settleShrunk(DWORD group);
-    // The largest free block of a group, from its blocks. Then: works out the largest sizes of a
-    // group, of a run of groups, of the groups and runs that hold the offsets from `from` to
-    // `to`. The first three are inline in localheap_index.cpp.
+    // The largest free block of a group, worked out from its blocks; and the settles that store
+    // such sizes: of a group, of a run of groups, of the groups and runs that hold the offsets
+    // from `from` to `to`. All but the last are inline in localheap_index.cpp.
     WORD largestInGroup(DWORD group) const;
     void settleGroup(DWORD group);
     void settleRun(DWORD run);
