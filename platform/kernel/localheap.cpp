@@ -340,28 +340,24 @@ bool Heap::resizeInPlace(WORD arena, DWORD need, bool mayGrow)
     if (handle % 4 == 2) {
         // An entry of a table on the chain of tables.
         if (!h.index->isEntry(handle)) return std::nullopt;
-        if (h.b.inside(handle, kEntrySize)) [[likely]] {
-            // The entry's words, just checked, and the block's header and back link: its data lies
-            // below the sentinel, whose header is inside (Open's check, kept by every growth and
-            // cut), so the 8 bytes before the data are. The same reads as below, unchecked.
-            BYTE entryFlags = h.b.byteAt(handle + kEntryFlags);
+        // The entry's words read through `byte` and `word`, checked or not. The block's header and
+        // back link are read unchecked: its data lies below the sentinel, whose header is inside
+        // (Open's check, kept by every growth and cut), so the 8 bytes before the data are.
+        auto entryTarget = [&h, handle](auto byte, auto word) -> std::optional<Target> {
+            BYTE entryFlags = byte(handle + kEntryFlags);
             if (entryFlags == kEntryFree) return std::nullopt;
             if (entryFlags & kEntryDiscarded) return Target{true, true, 0, handle};
-            DWORD data = h.b.wordAt(handle + kEntryAddress);
+            DWORD data = word(handle + kEntryAddress);
             if (data < h.first + kMoveableData || data >= h.last) return std::nullopt;
             auto arena = static_cast<WORD>(data - kMoveableData);
             if ((h.b.wordAt(arena) & kTypeMask) != kTypeMoveable || h.b.wordAt(arena + kBackLink) != handle)
                 return std::nullopt;
             return Target{true, false, arena, handle};
+        };
+        if (h.b.inside(handle, kEntrySize)) [[likely]] {  // the entry's 4 bytes, unchecked
+            return entryTarget([&h](DWORD at) { return h.b.byteAt(at); }, [&h](DWORD at) { return h.b.wordAt(at); });
         }
-        BYTE entryFlags = h.b.byte(handle + kEntryFlags);
-        if (entryFlags == kEntryFree) return std::nullopt;
-        if (entryFlags & kEntryDiscarded) return Target{true, true, 0, handle};
-        DWORD data = h.b.word(handle + kEntryAddress);
-        if (data < h.first + kMoveableData || data >= h.last) return std::nullopt;
-        auto arena = static_cast<WORD>(data - kMoveableData);
-        if (h.type(arena) != kTypeMoveable || h.b.word(arena + kBackLink) != handle) return std::nullopt;
-        return Target{true, false, arena, handle};
+        return entryTarget([&h](DWORD at) { return h.b.byte(at); }, [&h](DWORD at) { return h.b.word(at); });
     }
     if (handle % 4 != 0 || handle < kFixedData) return std::nullopt;
     // A fixed handle is only trusted when the arena chain reaches it: a block's data may hold
